@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "service/text_codecs.h"
-#include "service/text_gbk.h"
+#include "text/text_codecs.h"
+#include "text/text_gbk.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "command.h"
-#include "download/engine.h"
+#include "engine/engine.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 

@@ -6,7 +6,7 @@
 #include "platform/codepage.h"
 #include "service/media_address.h"
 #include "service/quality.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex::cli {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/decoration/pe_image_builder.h"
-#include "decoration/memory_library.h"
+#include "../tests/skin/pe_image_builder.h"
+#include "skin/memory_library.h"
 
 namespace {
 

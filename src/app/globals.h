@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "decoration/memory_library.h"
+#include "skin/memory_library.h"
 #include "download/download_manager.h"
 #include "download/program_engine.h"
 #include "platform/list_table.h"

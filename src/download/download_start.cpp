@@ -4,7 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/quality.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 

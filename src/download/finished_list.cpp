@@ -6,7 +6,7 @@
 #include "download/file_naming.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "download/engine.h"
+#include "engine/engine.h"
 #include "download/task_engine.h"
 
 namespace zarvex {

@@ -10,7 +10,7 @@
 #include "json/json_error_messages.h"
 #include "json/json_gbk.h"
 #include "json/json_literal.h"
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "json/json_path.h"
 
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 

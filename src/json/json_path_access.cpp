@@ -6,7 +6,7 @@
 #include "json/json_literal.h"
 #include "json/json_path.h"
 #include "json/json_string_decode.h"
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 

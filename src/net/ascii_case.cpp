@@ -1,6 +1,6 @@
 #include "net/ascii_case.h"
 
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 

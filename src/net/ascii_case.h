@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 

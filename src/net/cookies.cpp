@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "net/ascii_case.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {

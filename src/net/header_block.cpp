@@ -1,7 +1,7 @@
 #include "net/header_block.h"
 
 #include "net/ascii_case.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 

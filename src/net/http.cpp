@@ -7,7 +7,7 @@
 #include "net/curl_request.h"
 #include "net/header_block.h"
 #include "net/request_address.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {

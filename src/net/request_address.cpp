@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "net/ascii_case.h"
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {

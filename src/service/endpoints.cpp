@@ -1,7 +1,7 @@
 #include "service/endpoints.h"
 
 #include "platform/codepage.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
 

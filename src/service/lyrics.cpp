@@ -2,7 +2,7 @@
 
 #include "json/json_document.h"
 #include "service/service_answer.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 

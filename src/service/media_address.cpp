@@ -1,7 +1,7 @@
 #include "service/media_address.h"
 
 #include "service/quality.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 

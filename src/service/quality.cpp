@@ -2,7 +2,7 @@
 
 #include "platform/codepage.h"
 #include "service/song_row.h"
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {

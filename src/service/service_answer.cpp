@@ -1,6 +1,6 @@
 #include "service/service_answer.h"
 
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 

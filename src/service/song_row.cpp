@@ -1,7 +1,7 @@
 #include "service/song_row.h"
 
 #include "platform/codepage.h"
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "session/avatar_address.h"
 
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 

@@ -1,6 +1,6 @@
 #include "session/login_cookies.h"
 
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 #include "session/login_address.h"
 
 namespace zarvex {

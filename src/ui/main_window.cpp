@@ -7,8 +7,8 @@
 
 #include "service/song_row.h"
 #include "ui/built_in_picture.h"
-#include "ui/decoration/shadow.h"
-#include "ui/decoration/skin.h"
+#include "ui/skin/shadow.h"
+#include "ui/skin/skin.h"
 #include "ui/list_layouts.h"
 #include "ui/login/search_placeholder.h"
 #include "ui/look.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 UpdateNotice read_update_notice(std::string_view page_utf8) {

@@ -1,4 +1,4 @@
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/text_gbk.h"
+#include "text/text_gbk.h"
 
 #include <gtest/gtest.h>
 

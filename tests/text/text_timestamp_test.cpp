@@ -1,11 +1,11 @@
-#include "service/text_timestamp.h"
+#include "text/text_timestamp.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {

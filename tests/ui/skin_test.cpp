@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "decoration/memory_library.h"
-#include "ui/decoration/skin.h"
+#include "skin/memory_library.h"
+#include "ui/skin/skin.h"
 
 namespace zarvex {
 namespace {

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
-#include "service/text_codecs.h"
+#include "text/text_codecs.h"
 #include "session/login_address.h"
 #include "ui/gbk_text.h"
 #include "ui/login/extra_authorities.h"
