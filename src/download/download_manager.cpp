@@ -41,10 +41,8 @@ DownloadManager::DownloadManager(std::string program_folder, std::unique_ptr<Tas
       finished_list_(finished_list_titles()),
       engine_(std::move(engine)) {}
 
-TaskReport DownloadManager::report_routine() {
-  return [this](int task, int code, std::int64_t total, std::int64_t done) {
-    progress_.on_task_progress(task, code, total, done);
-  };
+ReportRoutine DownloadManager::report_routine() {
+  return [this](const TaskReport& report) { progress_.on_task_progress(report); };
 }
 
 bool DownloadManager::task_exists(std::string_view folder, std::string_view file_name) const {

@@ -32,7 +32,7 @@ class DownloadManager {
   Ui& ui() { return ui_; }
 
   // The report routine handed to the engine: fills the task progress list.
-  TaskReport report_routine();
+  ReportRoutine report_routine();
 
   // True when `folder` holds a file named exactly `file_name` (GBK).
   bool task_exists(std::string_view folder, std::string_view file_name) const;

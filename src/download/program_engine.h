@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "engine/engine.h"
 #include "download/task_engine.h"
+#include "engine/engine.h"
 
 namespace zarvex {
 
@@ -13,9 +13,9 @@ class ProgramEngine : public TaskEngine {
   ProgramEngine() : engine_(std::make_unique<DownloadEngine>()) {}
 
   int create_task(const std::string& url, const std::string& path, int thread_count,
-                  TaskReport report, bool start_now) override {
+                  ReportRoutine report, bool start_now) override {
     std::string target = path;  // the engine completes a folder path in place; ours are files
-    return engine_->create_task(url, target, thread_count, std::move(report), start_now ? 1 : 0);
+    return engine_->create_task(url, target, thread_count, std::move(report), start_now);
   }
   void pause_task(int task) override { engine_->pause_task(task); }
   void resume_task(int task) override { engine_->resume_task(task); }

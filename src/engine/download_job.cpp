@@ -41,8 +41,8 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // few.
 constexpr std::size_t kPieceSize = 128 * 1024;
 
-bool stopped_or_failed(int state) {
-  return state == kTaskStopped || state == kTaskFailed;
+bool stopped_or_failed(TaskState state) {
+  return state == TaskState::stopped || state == TaskState::failed;
 }
 
 std::string_view trim(std::string_view s) {
@@ -100,7 +100,7 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 
 }  // namespace
 
-void set_task_state(TaskCell& cell, int state) {
+void set_task_state(TaskCell& cell, TaskState state) {
   {
     std::lock_guard lock(cell.lock);
     if (cell.final) return;
@@ -188,11 +188,11 @@ void DownloadJob::manage() {
   while (blocks_started_ < block_count_) {
     cell_->changed.wait(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
-             (cell_->state == kTaskRunning && active_workers_ < thread_count_);
+             (cell_->state == TaskState::running && active_workers_ < thread_count_);
     });
     join_finished(lock);
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
-    if (cell_->state != kTaskRunning || active_workers_ >= thread_count_) continue;
+    if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
 
     ++blocks_started_;
     worker_started_ = false;
@@ -207,8 +207,8 @@ void DownloadJob::manage() {
       workers_[slot] = std::thread(&DownloadJob::block_worker, this, blocks_started_, slot);
     } catch (const std::system_error&) {
       free_slots_.push_back(slot);
-      cell_->state = kTaskFailed;
-      cell_->state_seen.store(kTaskFailed);
+      cell_->state = TaskState::failed;
+      cell_->state_seen.store(TaskState::failed);
       cell_->changed.notify_all();
       break;
     }
@@ -219,8 +219,8 @@ void DownloadJob::manage() {
   join_finished(lock);
 
   if (whole_file_needed_) {
-    cell_->changed.wait(lock, [&] { return cell_->state != kTaskPaused; });
-    if (cell_->state == kTaskRunning) {
+    cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
+    if (cell_->state == TaskState::running) {
       bytes_done_ = 0;
       lock.unlock();
       fetch_whole_file();
@@ -228,9 +228,9 @@ void DownloadJob::manage() {
     }
   }
 
-  int state = cell_->state;
+  TaskState state = cell_->state;
   // A job that ran to its end without every byte has not succeeded.
-  if (state == kTaskRunning && bytes_done_ != total_size_) state = kTaskFailed;
+  if (state == TaskState::running && bytes_done_ != total_size_) state = TaskState::failed;
   cell_->state = state;
   cell_->state_seen.store(state);
   cell_->final = true;
@@ -239,10 +239,10 @@ void DownloadJob::manage() {
   cell_->changed.notify_all();
 
   if (!report_routine_) return;
-  if (state == kTaskFailed) {
-    report_routine_(task_, -1, 0, 0);
-  } else if (state == kTaskRunning) {
-    report_routine_(task_, 0, total_size_, done);
+  if (state == TaskState::failed) {
+    report_routine_(TaskReport{task_, ReportKind::failed, 0, 0});
+  } else if (state == TaskState::running) {
+    report_routine_(TaskReport{task_, ReportKind::finished, total_size_, done});
   }
 }
 
@@ -264,9 +264,9 @@ void DownloadJob::fail() {
   {
     std::lock_guard lock(cell_->lock);
     // A stop the user asked for stays a stop.
-    if (cell_->state == kTaskRunning || cell_->state == kTaskPaused) {
-      cell_->state = kTaskFailed;
-      cell_->state_seen.store(kTaskFailed);
+    if (cell_->state == TaskState::running || cell_->state == TaskState::paused) {
+      cell_->state = TaskState::failed;
+      cell_->state_seen.store(TaskState::failed);
     }
   }
   cell_->changed.notify_all();
@@ -322,7 +322,7 @@ void DownloadJob::block_worker(std::int64_t block, std::size_t slot) {
       cell_->changed.wait_for(lock, kFirstBackOff * (1 << (failures - 1)),
                               [&] { return stopped_or_failed(cell_->state); });
     }
-    cell_->changed.wait(lock, [&] { return cell_->state != kTaskPaused; });
+    cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
     if (stopped_or_failed(cell_->state)) break;
   }
 
@@ -501,9 +501,11 @@ bool DownloadJob::write_piece(Transfer& t) {
 
   std::unique_lock lock(cell_->lock);
   bytes_done_ += static_cast<std::int64_t>(size);
-  if (report_routine_) report_routine_(task_, 1, total_size_, bytes_done_);
-  cell_->changed.wait(lock, [&] { return cell_->state != kTaskPaused; });
-  if (cell_->state != kTaskRunning) {
+  if (report_routine_) {
+    report_routine_(TaskReport{task_, ReportKind::progress, total_size_, bytes_done_});
+  }
+  cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
+  if (cell_->state != TaskState::running) {
     t.verdict = Transfer::Verdict::stopped;
     return false;
   }

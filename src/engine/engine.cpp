@@ -110,14 +110,14 @@ DownloadEngine::~DownloadEngine() {
     entries.swap(job_list_);
   }
   for (auto& entry : entries)
-    set_task_state(*entry->cell, kTaskStopped);
+    set_task_state(*entry->cell, TaskState::stopped);
   for (auto& entry : entries) {
     if (entry->manager.joinable()) entry->manager.join();
   }
 }
 
 int DownloadEngine::create_task(const std::string& url, std::string& path, int thread_count,
-                                ReportRoutine report_routine, int start_now) {
+                                ReportRoutine report_routine, bool start_now) {
   HeaderProbe probe = probe_headers(url);
   if (!has_file_extension(path)) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -133,7 +133,7 @@ int DownloadEngine::create_task(const std::string& url, std::string& path, int t
   if (file.get() < 0) return -1;
   if (::ftruncate(file.get(), static_cast<off_t>(probe.length)) != 0) return -1;
 
-  auto cell = std::make_shared<TaskCell>(start_now == 1 ? kTaskRunning : kTaskPaused);
+  auto cell = std::make_shared<TaskCell>(start_now ? TaskState::running : TaskState::paused);
   std::lock_guard lock(list_lock_);
   const int task = task_counter_ + 1;
   JobSetup setup{task,         url, std::move(report_routine), std::move(file), probe.length,
@@ -159,11 +159,11 @@ std::shared_ptr<TaskCell> DownloadEngine::cell(int task) const {
   return job_list_[static_cast<std::size_t>(task) - 1]->cell;
 }
 
-void DownloadEngine::set_state(int task, int state) {
+void DownloadEngine::set_state(int task, TaskState state) {
   if (auto c = cell(task)) set_task_state(*c, state);
 }
 
-void DownloadEngine::set_state_all(int state) {
+void DownloadEngine::set_state_all(TaskState state) {
   std::vector<std::shared_ptr<TaskCell>> cells;
   {
     std::lock_guard lock(list_lock_);
@@ -175,39 +175,40 @@ void DownloadEngine::set_state_all(int state) {
 }
 
 void DownloadEngine::pause_task(int task) {
-  set_state(task, kTaskPaused);
+  set_state(task, TaskState::paused);
 }
 void DownloadEngine::pause_all() {
-  set_state_all(kTaskPaused);
+  set_state_all(TaskState::paused);
 }
 void DownloadEngine::stop_task(int task) {
-  set_state(task, kTaskStopped);
+  set_state(task, TaskState::stopped);
 }
 void DownloadEngine::stop_all() {
-  set_state_all(kTaskStopped);
+  set_state_all(TaskState::stopped);
 }
 void DownloadEngine::resume_task(int task) {
-  set_state(task, kTaskRunning);
+  set_state(task, TaskState::running);
 }
 void DownloadEngine::resume_all() {
-  set_state_all(kTaskRunning);
+  set_state_all(TaskState::running);
 }
 
 void DownloadEngine::stop_and_resume_task(int task) {
   if (auto c = cell(task)) {
-    set_task_state(*c, kTaskStopped);
-    set_task_state(*c, kTaskRunning);
+    set_task_state(*c, TaskState::stopped);
+    set_task_state(*c, TaskState::running);
   }
 }
 
 void DownloadEngine::stop_and_resume_all() {
-  set_state_all(kTaskStopped);
-  set_state_all(kTaskRunning);
+  set_state_all(TaskState::stopped);
+  set_state_all(TaskState::running);
 }
 
-int DownloadEngine::task_state(int task) const {
+std::optional<TaskState> DownloadEngine::task_state(int task) const {
   auto c = cell(task);
-  return c ? c->state_seen.load() : -1;
+  if (!c) return std::nullopt;
+  return c->state_seen.load();
 }
 
 int DownloadEngine::task_counter() const {

@@ -4,35 +4,38 @@
 // the blocks are fetched in order by short-lived block workers (at most `thread_count` at once),
 // each with its own ranged GET, under one manager thread per job (download_job.cpp).
 //
-// Callers know a task only by its number: 1, 2, 3, ... in creation order. Progress is pushed to
-// the report routine given at creation:
-//   code  1  after every piece a worker has written    (task, 1, total_size, bytes_done)
-//   code  0  the job ended running with every byte     (task, 0, total_size, bytes_done)
-//   code -1  the job failed                            (task, -1, 0, 0)
-// A job that ends stopped or paused sends no final report. Code-1 reports are made while the
-// job's lock is held, so the routine must be quick; a report may arrive before create_task has
+// Threads: create_task runs on the callers' threads (the song starts' threads, the terminal
+// client's thread) and may run on several at once; the control operations and the queries may
+// be called from any thread. Callers know a task only by its number: 1, 2, 3, ... in creation
+// order. Progress is pushed to the report routine given at creation as TaskReport records
+// (task_report.h):
+//   progress  after every piece a worker has written    (total_size, bytes_done)
+//   finished  the job ended running with every byte     (total_size, bytes_done)
+//   failed    the job failed                            (0, 0)
+// A job that ends stopped or paused sends no final report. Progress reports are made by block
+// workers while the job's lock is held, so the routine must be quick; the final report comes
+// from the job's manager thread without it. A report may arrive before create_task has
 // returned the task's number.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/task_report.h"
+
 namespace zarvex {
 
-using ReportRoutine =
-    std::function<void(int task, int code, std::int64_t total, std::int64_t done)>;
-
 // The job's state word.
-enum : int {
-  kTaskRunning = 0,
-  kTaskStopped = 1,
-  kTaskPaused = 2,
-  kTaskFailed = -1,
+enum class TaskState {
+  running,
+  stopped,
+  paused,
+  failed,
 };
 
 constexpr std::int64_t kBlockSize = 1048576;
@@ -58,11 +61,11 @@ class DownloadEngine {
 
   // Creates a task for the media address `url` written to `path` (GBK; "/" separated). A path
   // without a file extension is a folder: the file name of the address is appended and the
-  // completed path written back. A thread count below 1 counts as 1. start_now 1 starts the job
-  // running, anything else creates it paused. Returns the task number, or -1 when no job could
-  // be made (no size, an error answer, the file cannot be created); a failure uses up no number.
+  // completed path written back. A thread count below 1 counts as 1. start_now starts the job
+  // running, else it is created paused. Returns the task number, or -1 when no job could be
+  // made (no size, an error answer, the file cannot be created); a failure uses up no number.
   int create_task(const std::string& url, std::string& path, int thread_count,
-                  ReportRoutine report_routine, int start_now);
+                  ReportRoutine report_routine, bool start_now);
 
   // Control operations: they only write the state word; the job's threads act on it when they
   // next look. A task number outside 1 .. task_counter, or a job that has ended, is left alone.
@@ -75,9 +78,9 @@ class DownloadEngine {
   void stop_and_resume_task(int task);
   void stop_and_resume_all();
 
-  // The task's state word (kTaskRunning, ...); after the job has ended, the state it ended in.
-  // -1 for a task number that does not exist.
-  int task_state(int task) const;
+  // The task's state word; after the job has ended, the state it ended in. Nothing for a task
+  // number that does not exist.
+  std::optional<TaskState> task_state(int task) const;
 
   // Tasks created so far.
   int task_counter() const;
@@ -90,8 +93,8 @@ class DownloadEngine {
  private:
   struct Entry;
   std::shared_ptr<TaskCell> cell(int task) const;
-  void set_state(int task, int state);
-  void set_state_all(int state);
+  void set_state(int task, TaskState state);
+  void set_state_all(TaskState state);
 
   // Guards job_list_ and task_counter_: creations on several threads and lookups from the
   // control operations meet here. A job carries its own number, so reports need no lookup.

@@ -19,11 +19,11 @@ class RecordingTaskEngine : public TaskEngine {
     std::string url, path;
     int threads;
     bool start_now;
-    TaskReport report;
+    ReportRoutine report;
   };
 
   int create_task(const std::string& url, const std::string& path, int thread_count,
-                  TaskReport report, bool start_now) override {
+                  ReportRoutine report, bool start_now) override {
     std::lock_guard lock(mutex_);
     if (refuse_next_) {
       refuse_next_ = false;
@@ -43,13 +43,13 @@ class RecordingTaskEngine : public TaskEngine {
     refuse_next_ = true;
   }
   // Calls task's report routine as the engine's threads would.
-  void report(int task, int code, std::int64_t total, std::int64_t done) {
-    TaskReport routine;
+  void report(int task, ReportKind kind, std::int64_t total, std::int64_t done) {
+    ReportRoutine routine;
     {
       std::lock_guard lock(mutex_);
       routine = created_.at(static_cast<std::size_t>(task) - 1).report;
     }
-    routine(task, code, total, done);
+    routine(TaskReport{task, kind, total, done});
   }
   std::vector<Created> created() const {
     std::lock_guard lock(mutex_);

@@ -28,9 +28,9 @@ TEST(EngineRequests, SizeAndBlockRequestsCarryTheEngineHeaderBlock) {
   DownloadEngine engine;
   std::string path = folder.file("song.bin");
   const int task = engine.create_task(server.base() + "/media/song.bin?vkey=K&guid=1", path, 2,
-                                      log.routine(), 1);
+                                      log.routine(), true);
   ASSERT_EQ(task, 1);
-  EXPECT_EQ(log.wait_final(kLongWait).code, 0);
+  EXPECT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
   EXPECT_EQ(read_file(path).value_or(""), body);
 

@@ -35,10 +35,10 @@ TEST_P(EngineAgainstStandin, SongFileArrivesExact) {
   std::string path = folder.file("song.mp3");
   const int task = engine.create_task(
       standin.http_base() + "/" + name + "?vkey=ABCDEF&guid=1702345678901&uin=10001&fromtag=64",
-      path, 4, log.routine(), 1);
+      path, 4, log.routine(), true);
   ASSERT_EQ(task, 1);
-  Report final = log.wait_final(kLongWait);
-  EXPECT_EQ(final.code, 0);
+  TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::finished);
   EXPECT_EQ(final.done, size);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
   EXPECT_EQ(first_difference(path, name, size), -1);
@@ -59,7 +59,8 @@ TEST(EngineAgainstStandinRefusal, NoContentLengthMakesNoTask) {
   ScratchFolder folder;
   DownloadEngine engine;
   std::string path = folder.file("song.flac");
-  EXPECT_EQ(engine.create_task(standin.http_base() + "/F000abc.flac?vkey=K", path, 3, {}, 1), -1);
+  EXPECT_EQ(engine.create_task(standin.http_base() + "/F000abc.flac?vkey=K", path, 3, {}, true),
+            -1);
   EXPECT_EQ(engine.task_counter(), 0);
   EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
