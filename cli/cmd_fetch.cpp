@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
+#include "service/endpoints.h"
 
 namespace zarvex::cli {
 namespace {
@@ -96,7 +97,7 @@ class ProgressView {
   int last_step_ = -1;
 };
 
-int run_fetch(Context&, const std::vector<std::string>& args) {
+int run_fetch(Context& context, const std::vector<std::string>& args) {
   FetchArgs request;
   if (!parse(args, request)) {
     std::fprintf(stderr, "usage: zarvex-cli fetch %s\n", kUsage);
@@ -110,7 +111,8 @@ int run_fetch(Context&, const std::vector<std::string>& args) {
     if (r.kind != ReportKind::progress) progress.changed.notify_all();
   };
 
-  DownloadEngine engine;
+  // Trusts what the service requests of --home trust (its ca_file).
+  DownloadEngine engine(load_endpoints(context.home).http);
   std::string path = gbk_from_utf8(request.path);
   const int task = engine.create_task(request.url, path, request.threads, report, true);
   if (task < 0) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "skin/memory_library.h"
 #include "download/download_manager.h"
 #include "download/program_engine.h"
 #include "platform/list_table.h"
@@ -16,6 +15,7 @@
 #include "service/playlists.h"
 #include "service/song_row.h"
 #include "session/session.h"
+#include "skin/memory_library.h"
 #include "update/update_notice.h"
 
 namespace zarvex {
@@ -24,11 +24,14 @@ struct Globals {
   // `program_folder`: UTF-8, without trailing "/". `ui` shows what the download routines say
   // and must outlive this object.
   Globals(const std::string& program_folder, Ui& ui)
-      : downloads(program_folder, std::make_unique<ProgramEngine>(), ui),
-        endpoints(load_endpoints(program_folder)) {}
+      : endpoints(load_endpoints(program_folder)),
+        downloads(program_folder, std::make_unique<ProgramEngine>(endpoints.http), ui) {}
   Globals(const Globals&) = delete;
   Globals& operator=(const Globals&) = delete;
 
+  // Where the outside services live (section "service" of the settings file). Before the
+  // downloads: the engine's media requests trust what these name.
+  const Endpoints endpoints;
   // The download engine with the settings, the download and finished lists and the task
   // progress list it works with.
   DownloadManager downloads;
@@ -38,8 +41,6 @@ struct Globals {
   Session session;
   UpdateNoticeSlot update_notice;
   PlaylistList playlists;
-  // Where the outside services live (section "service" of the settings file).
-  const Endpoints endpoints;
 
   // The song lists and the playlist box of the main window.
   ListTable search_list{search_list_columns()};

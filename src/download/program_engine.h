@@ -5,12 +5,16 @@
 
 #include "download/task_engine.h"
 #include "engine/engine.h"
+#include "net/http_options.h"
 
 namespace zarvex {
 
 class ProgramEngine : public TaskEngine {
  public:
-  ProgramEngine() : engine_(std::make_unique<DownloadEngine>()) {}
+  // `http`: the endpoints' transport options, so media requests trust what the service
+  // requests trust.
+  explicit ProgramEngine(const HttpOptions& http)
+      : engine_(std::make_unique<DownloadEngine>(http)) {}
 
   int create_task(const std::string& url, const std::string& path, int thread_count,
                   ReportRoutine report, bool start_now) override {

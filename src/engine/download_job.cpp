@@ -163,7 +163,8 @@ DownloadJob::DownloadJob(JobSetup setup)
       block_count_(block_count_for(setup.total_size)),
       thread_count_(static_cast<int>(std::clamp<std::int64_t>(
           setup.thread_count, 1, std::max<std::int64_t>(1, block_count_)))),
-      cell_(std::move(setup.cell)) {}
+      cell_(std::move(setup.cell)),
+      trust_(*setup.trust) {}
 
 DownloadJob::~DownloadJob() {
   // Easy handles go before the share they use.
@@ -376,12 +377,10 @@ void DownloadJob::perform(Transfer& t) {
   if (t.ask_last >= 0) {
     range_line = "Range:bytes=" + std::to_string(t.pos) + "-" + std::to_string(t.ask_last);
   }
-  curl_slist* headers = engine_headers(range_line);
-  set_engine_request_options(h, url_, headers);
-  curl_easy_setopt(h, CURLOPT_SHARE, share_);
+  const HeaderList headers = make_header_list(engine_header_lines(range_line));
   // A connection that delivers nothing for a minute is given up (and the block asked again).
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+  set_up_transfer(h, engine_transfer(url_, headers.get()), trust_);
+  curl_easy_setopt(h, CURLOPT_SHARE, share_);
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &DownloadJob::on_header);
@@ -404,7 +403,6 @@ void DownloadJob::perform(Transfer& t) {
        t.verdict == Transfer::Verdict::stopped)) {
     write_piece(t);
   }
-  curl_slist_free_all(headers);
   give_back(h);
 }
 

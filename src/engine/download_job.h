@@ -64,6 +64,7 @@ struct JobSetup {
   std::int64_t total_size = 0;
   int thread_count = 1;
   std::shared_ptr<TaskCell> cell;
+  const TlsTrust* trust = nullptr;  // the engine's; outlives the job
 };
 
 class DownloadJob {
@@ -108,6 +109,7 @@ class DownloadJob {
   const std::int64_t block_count_;
   const int thread_count_;
   const std::shared_ptr<TaskCell> cell_;
+  const TlsTrust& trust_;
 
   // Guarded by cell_->lock.
   int active_workers_ = 0;

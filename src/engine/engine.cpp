@@ -13,6 +13,7 @@
 #include "engine/download_job.h"
 #include "engine/engine_request.h"
 #include "net/curl_init.h"
+#include "net/transfer_setup.h"
 #include "platform/file_system.h"
 
 namespace zarvex {
@@ -52,14 +53,16 @@ std::size_t refuse_body(char*, std::size_t, std::size_t, void*) {
   return 0;
 }
 
-HeaderProbe probe_headers(const std::string& url) {
+HeaderProbe probe_headers(const std::string& url, const TlsTrust& trust) {
   init_curl_once();
   HeaderProbe probe;
-  CURL* h = curl_easy_init();
-  if (h == nullptr) return probe;
-  curl_slist* headers = engine_headers({});
-  set_engine_request_options(h, url, headers);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+  EasyHandle handle(curl_easy_init());
+  if (!handle) return probe;
+  CURL* h = handle.get();
+  const HeaderList headers = make_header_list(engine_header_lines({}));
+  TransferSetup setup = engine_transfer(url, headers.get());
+  setup.timeouts.total_ms = 60000;
+  set_up_transfer(h, setup, trust);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, probe_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &probe);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
@@ -71,8 +74,6 @@ HeaderProbe probe_headers(const std::string& url) {
     curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     probe.length = length;
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
   return probe;
 }
 
@@ -99,7 +100,8 @@ struct DownloadEngine::Entry {
   std::thread manager;
 };
 
-DownloadEngine::DownloadEngine() {
+DownloadEngine::DownloadEngine(const HttpOptions& options)
+    : trust_(std::make_unique<const TlsTrust>(options)) {
   init_curl_once();
 }
 
@@ -118,7 +120,7 @@ DownloadEngine::~DownloadEngine() {
 
 int DownloadEngine::create_task(const std::string& url, std::string& path, int thread_count,
                                 ReportRoutine report_routine, bool start_now) {
-  HeaderProbe probe = probe_headers(url);
+  HeaderProbe probe = probe_headers(url, *trust_);
   if (!has_file_extension(path)) {
     if (path.empty() || path.back() != '/') path += '/';
     path += file_name_from_address(probe.content_location.empty() ? url : probe.content_location);
@@ -136,8 +138,9 @@ int DownloadEngine::create_task(const std::string& url, std::string& path, int t
   auto cell = std::make_shared<TaskCell>(start_now ? TaskState::running : TaskState::paused);
   std::lock_guard lock(list_lock_);
   const int task = task_counter_ + 1;
-  JobSetup setup{task,         url, std::move(report_routine), std::move(file), probe.length,
-                 thread_count, cell};
+  JobSetup setup{
+      task, url,         std::move(report_routine), std::move(file), probe.length, thread_count,
+      cell, trust_.get()};
   std::unique_ptr<DownloadJob> job = DownloadJob::make(std::move(setup));
   if (!job) return -1;
   auto entry = std::make_unique<Entry>();

@@ -4,6 +4,9 @@
 // the blocks are fetched in order by short-lived block workers (at most `thread_count` at once),
 // each with its own ranged GET, under one manager thread per job (download_job.cpp).
 //
+// Every request goes out through the transport's transfer set-up (net/transfer_setup.h) and
+// trusts what the HttpOptions the engine was made with name (ca_file beside the system store).
+//
 // Threads: create_task runs on the callers' threads (the song starts' threads, the terminal
 // client's thread) and may run on several at once; the control operations and the queries may
 // be called from any thread. Callers know a task only by its number: 1, 2, 3, ... in creation
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "engine/task_report.h"
+#include "net/http_options.h"
 
 namespace zarvex {
 
@@ -50,10 +54,12 @@ constexpr std::int64_t block_count_for(std::int64_t size) {
 std::string file_name_from_address(std::string_view address);
 
 struct TaskCell;  // the small per-task state that outlives its job (download_job.h)
+class TlsTrust;   // the certificate authorities the engine's requests trust (net/transfer_setup.h)
 
 class DownloadEngine {
  public:
-  DownloadEngine();
+  // `options` name the certificate authorities every request of the engine trusts.
+  explicit DownloadEngine(const HttpOptions& options = {});
   // Stops every job that still runs or waits and waits for its threads to end.
   ~DownloadEngine();
   DownloadEngine(const DownloadEngine&) = delete;
@@ -95,6 +101,9 @@ class DownloadEngine {
   std::shared_ptr<TaskCell> cell(int task) const;
   void set_state(int task, TaskState state);
   void set_state_all(TaskState state);
+
+  // Read-only after construction; the jobs' requests use it until the jobs have ended.
+  const std::unique_ptr<const TlsTrust> trust_;
 
   // Guards job_list_ and task_counter_: creations on several threads and lookups from the
   // control operations meet here. A job carries its own number, so reports need no lookup.

@@ -56,8 +56,8 @@ class DownloadPipelineTest : public ::testing::Test {
     write_ini_value(ini, "musicset", "downnum", std::to_string(downnum));
     write_ini_value(ini, "musicset", "downth", "2");
     write_ini_value(ini, "musicset", "nametype", "1");
-    manager_ =
-        std::make_unique<DownloadManager>(home_.path(), std::make_unique<ProgramEngine>(), ui_);
+    manager_ = std::make_unique<DownloadManager>(
+        home_.path(), std::make_unique<ProgramEngine>(HttpOptions{}), ui_);
     manager_->settings().load_settings();
   }
   // Ticks until `done` holds (checking `each` after every tick); false when it never did
