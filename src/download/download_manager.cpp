@@ -55,11 +55,11 @@ int DownloadManager::count_running_tasks() const {
   return zarvex::count_running_tasks(download_list_);
 }
 
-int DownloadManager::create_engine_task(const std::string& url, const std::string& path,
-                                        bool start_now) {
+int DownloadManager::create_engine_task(const std::string& url, const SizeProbe& size,
+                                        const std::string& path, bool start_now) {
   // A count below 1 would start no worker at all and leave the task at 0% for good.
   const int threads = std::max(1, settings_.snapshot().downth);
-  const int task = engine_->create_task(url, path, threads, report_routine(), start_now);
+  const int task = engine_->create_task(url, size, path, threads, report_routine(), start_now);
   if (task == -1) {
     ui_.message(create_failed_text());
     return -1;
@@ -68,9 +68,10 @@ int DownloadManager::create_engine_task(const std::string& url, const std::strin
   return task;
 }
 
-int DownloadManager::admit_task(const std::string& url, const std::string& path,
-                                const std::string& base_name, bool start_now) {
-  const int task = create_engine_task(url, path, start_now);
+int DownloadManager::admit_task(const std::string& url, const SizeProbe& size,
+                                const std::string& path, const std::string& base_name,
+                                bool start_now) {
+  const int task = create_engine_task(url, size, path, start_now);
   if (task == -1) return -1;
   const std::size_t columns = download_list_.column_count();
   download_list_.edit([&](std::vector<ListRow>& rows) {
@@ -90,8 +91,11 @@ int DownloadManager::admit_task(const std::string& url, const std::string& path,
 bool DownloadManager::run_row(std::size_t row, int task) {
   const std::optional<TaskProgress> record = progress_.get(task);
   if (record && record->failed && !record->url.empty()) {
+    // The size is asked for again (the address may answer differently now), before the
+    // admission lock: start threads must not wait on this request.
+    const SizeProbe size = engine_->probe_size(record->url);
     std::lock_guard lock(admission_mutex_);
-    const int fresh = create_engine_task(record->url, record->path, true);
+    const int fresh = create_engine_task(record->url, size, record->path, true);
     if (fresh == -1) return false;
     download_list_.set_cell(row, download_task, std::to_string(fresh));
     download_list_.set_cell(row, download_size, "");

@@ -16,10 +16,11 @@ class ProgramEngine : public TaskEngine {
   explicit ProgramEngine(const HttpOptions& http)
       : engine_(std::make_unique<DownloadEngine>(http)) {}
 
-  int create_task(const std::string& url, const std::string& path, int thread_count,
-                  ReportRoutine report, bool start_now) override {
+  SizeProbe probe_size(const std::string& url) override { return engine_->probe_size(url); }
+  int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
+                  int thread_count, ReportRoutine report, bool start_now) override {
     std::string target = path;  // the engine completes a folder path in place; ours are files
-    return engine_->create_task(url, target, thread_count, std::move(report), start_now);
+    return engine_->create_task(url, size, target, thread_count, std::move(report), start_now);
   }
   void pause_task(int task) override { engine_->pause_task(task); }
   void resume_task(int task) override { engine_->resume_task(task); }

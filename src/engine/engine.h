@@ -4,14 +4,17 @@
 // the blocks are fetched in order by short-lived block workers (at most `thread_count` at once),
 // each with its own ranged GET, under one manager thread per job (download_job.cpp).
 //
+// A task is laid out from a size record (net/size_probe.h): the one a song start got with its
+// HEAD probe, or, for a task made from an address alone, the engine's own size request
+// (probe_size: a GET whose body is refused). Creating the task makes no request of its own.
 // Every request goes out through the transport's transfer set-up (net/transfer_setup.h) and
 // trusts what the HttpOptions the engine was made with name (ca_file beside the system store).
 //
-// Threads: create_task runs on the callers' threads (the song starts' threads, the terminal
-// client's thread) and may run on several at once; the control operations and the queries may
-// be called from any thread. Callers know a task only by its number: 1, 2, 3, ... in creation
-// order. Progress is pushed to the report routine given at creation as TaskReport records
-// (task_report.h):
+// Threads: create_task and probe_size run on the callers' threads (the song starts' threads,
+// the terminal client's thread) and may run at the same time; the control operations and the
+// queries may be called from any thread. Callers know a task only by its number: 1, 2, 3, ... in
+// creation order. Progress is pushed to the report routine given at creation as TaskReport
+// records (task_report.h):
 //   progress  after every piece a worker has written    (total_size, bytes_done)
 //   finished  the job ended running with every byte     (total_size, bytes_done)
 //   failed    the job failed                            (0, 0)
@@ -31,6 +34,7 @@
 
 #include "engine/task_report.h"
 #include "net/http_options.h"
+#include "net/size_probe.h"
 
 namespace zarvex {
 
@@ -65,11 +69,20 @@ class DownloadEngine {
   DownloadEngine(const DownloadEngine&) = delete;
   DownloadEngine& operator=(const DownloadEngine&) = delete;
 
-  // Creates a task for the media address `url` written to `path` (GBK; "/" separated). A path
-  // without a file extension is a folder: the file name of the address is appended and the
-  // completed path written back. A thread count below 1 counts as 1. start_now starts the job
-  // running, else it is created paused. Returns the task number, or -1 when no job could be
-  // made (no size, an error answer, the file cannot be created); a failure uses up no number.
+  // The engine's own size request for `url`: a GET with the engine's header lines whose body
+  // is refused. A network request: the caller's thread waits for it.
+  SizeProbe probe_size(const std::string& url) const;
+
+  // Creates a task for the media address `url` written to `path` (GBK; "/" separated), laid out
+  // from `size`, which a size request of `url` gave; makes no request. A path without a file
+  // extension is a folder: the file name of the answer's Content-Location, or else of the
+  // address, is appended and the completed path written back. A thread count below 1 counts as
+  // 1. start_now starts the job running, else it is created paused. Returns the task number, or
+  // -1 when no job could be made (no answer, an error status, no size, the file cannot be
+  // created); a failure uses up no number.
+  int create_task(const std::string& url, const SizeProbe& size, std::string& path,
+                  int thread_count, ReportRoutine report_routine, bool start_now);
+  // The same for an address alone: probe_size first, then the task.
   int create_task(const std::string& url, std::string& path, int thread_count,
                   ReportRoutine report_routine, bool start_now);
 

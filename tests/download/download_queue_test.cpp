@@ -43,7 +43,7 @@ class DownloadQueueTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const std::string name = "song" + std::to_string(next_++);
       const bool now = manager_->count_running_tasks() < manager_->settings().snapshot().downnum;
-      manager_->admit_task("http://127.0.0.1:1/" + name,
+      manager_->admit_task("http://127.0.0.1:1/" + name, SizeProbe{true, true, 200, 5000000, ""},
                            home_.path() + "/downsong/" + name + ".mp3", name, now);
     }
   }
@@ -180,14 +180,20 @@ TEST_F(DownloadQueueTest, FailedTaskFreesItsSlotAndCanBeStartedAgain) {
   EXPECT_EQ(engine_->take(), v({"resume2"}));
   EXPECT_EQ(manager_->count_running_tasks(), 1);
 
-  // Starting the failed row makes a new task for the same file.
+  // Starting the failed row makes a new task for the same file, with a size asked for anew
+  // while the admission lock is free for the start threads.
+  std::vector<bool> lock_free;
+  engine_->on_probe(
+      [&] { lock_free.push_back(test::free_for_others(manager_->admission_mutex())); });
   manager_->start_task(0);
   EXPECT_EQ(statuses(), "RR");
   EXPECT_EQ(engine_->take(), v({"create+3"}));
+  EXPECT_EQ(lock_free, std::vector<bool>{true});
   const auto created = engine_->created();
   ASSERT_EQ(created.size(), 3u);
   EXPECT_EQ(created[2].url, created[0].url);
   EXPECT_EQ(created[2].path, created[0].path);
+  EXPECT_EQ(created[2].size.length, 1000) << "created from the new size request";
   EXPECT_EQ(numbering(), "1:3 2:2");
   engine_->report(3, ReportKind::progress, 5000000, 2500000);
   manager_->tick();

@@ -67,7 +67,8 @@ TEST(EngineAgainstStandinRefusal, NoContentLengthMakesNoTask) {
 }
 
 // The engine trusts what the transport trusts: the stand-in's HTTPS media host, whose authority
-// only its ca_file names.
+// only its ca_file names. Both the engine's own size request and its block requests go through
+// that trust; a size from the HEAD probe does not make the blocks trusted.
 TEST(EngineAgainstStandinTls, TrustsTheCaFileLikeTheTransport) {
   if (!executable(standin_path())) GTEST_SKIP() << "zarvex-standin is not built";
   StandinProcess standin({}, 300);
@@ -76,17 +77,22 @@ TEST(EngineAgainstStandinTls, TrustsTheCaFileLikeTheTransport) {
   const std::int64_t size = 2500000;
   const std::string url = standin.https_base() + "/" + name;
   const HttpOptions trusted{standin.ca_file()};
-  ASSERT_EQ(probe_content_length(url, trusted), size);
-  ASSERT_EQ(probe_content_length(url, HttpOptions{}), -1);
+  const SizeProbe head = probe_media_size(url, trusted);
+  ASSERT_EQ(head.content_length_code(), size);
+  ASSERT_EQ(probe_media_size(url, HttpOptions{}).content_length_code(), -1);
 
   struct Case {
     const char* why;
     bool engine_trusts;
+    bool size_from_head;
     bool created;
+    ReportKind final;
   };
   const Case cases[] = {
-      {"trusted", true, true},
-      {"untrusting", false, false},
+      {"trusted, own size request", true, false, true, ReportKind::finished},
+      {"trusted, the HEAD's size", true, true, true, ReportKind::finished},
+      {"untrusting, own size request", false, false, false, ReportKind::failed},
+      {"untrusting, the HEAD's size", false, true, true, ReportKind::failed},
   };
   ScratchFolder folder;
   int n = 0;
@@ -95,16 +101,19 @@ TEST(EngineAgainstStandinTls, TrustsTheCaFileLikeTheTransport) {
     DownloadEngine engine(c.engine_trusts ? trusted : HttpOptions{});
     ReportLog log;
     std::string path = folder.file("tls" + std::to_string(n++) + ".bin");
-    const int task = engine.create_task(url, path, 3, log.routine(), true);
+    const int task = c.size_from_head ? engine.create_task(url, head, path, 3, log.routine(), true)
+                                      : engine.create_task(url, path, 3, log.routine(), true);
     if (!c.created) {
       EXPECT_EQ(task, -1);
       EXPECT_NE(::access(path.c_str(), F_OK), 0);
       continue;
     }
     ASSERT_EQ(task, 1);
-    EXPECT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
+    EXPECT_EQ(log.wait_final(kLongWait).kind, c.final);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
-    EXPECT_EQ(first_difference(path, name, size), -1);
+    if (c.final == ReportKind::finished) {
+      EXPECT_EQ(first_difference(path, name, size), -1);
+    }
   }
 }
 

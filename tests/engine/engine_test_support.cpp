@@ -14,9 +14,16 @@ TestMediaHost::TestMediaHost(standin::MediaOptions options,
   standin::tune_media_server(server_);
   server_.set_keep_alive_timeout(1);
   server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-    std::unique_lock lock(lock_);
     std::string range = request.has_header("Range") ? request.get_header_value("Range") : "";
-    seen_.push_back({request.method, request.path, range});
+    const SeenRequest seen{request.method, request.path, range};
+    std::unique_lock lock(lock_);
+    if (on_arrival_) {
+      const auto hook = on_arrival_;
+      lock.unlock();
+      hook(seen);
+      lock.lock();
+    }
+    seen_.push_back(seen);
     changed_.notify_all();
     if (request.method == "GET" && !range.empty() && gate_closed_) {
       ++waiting_;
@@ -69,6 +76,18 @@ int TestMediaHost::plain_gets() const {
   std::lock_guard lock(lock_);
   return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [](const SeenRequest& r) {
     return r.method == "GET" && r.range.empty();
+  }));
+}
+
+void TestMediaHost::on_arrival(std::function<void(const SeenRequest&)> hook) {
+  std::lock_guard lock(lock_);
+  on_arrival_ = std::move(hook);
+}
+
+int TestMediaHost::size_requests(const std::string& method) const {
+  std::lock_guard lock(lock_);
+  return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [&](const SeenRequest& r) {
+    return r.method == method && r.range.empty();
   }));
 }
 

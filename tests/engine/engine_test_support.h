@@ -41,6 +41,12 @@ class TestMediaHost {
   std::vector<std::string> ranges() const;
   // GETs without a Range header.
   int plain_gets() const;
+  // Requests of that method (HEAD, GET) without a Range header: the size requests.
+  int size_requests(const std::string& method) const;
+
+  // Called on the server's thread for every request as it arrives, before it is answered
+  // (and before the gate).
+  void on_arrival(std::function<void(const SeenRequest&)> hook);
 
   // The gate: while closed, every GET with a Range waits on arrival until let through.
   void close_gate();
@@ -65,6 +71,7 @@ class TestMediaHost {
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
   std::vector<SeenRequest> seen_;
+  std::function<void(const SeenRequest&)> on_arrival_;
   bool gate_closed_ = false;
   int waiting_ = 0;
   int passes_ = 0;
