@@ -1,6 +1,7 @@
 #pragma once
-// Turning a chosen song into a download task: address, probe, file name by the naming rule,
-// duplicate check, admission as running or waiting, and the lyric file.
+// Turning a chosen song into a download task: address, the size probe (the download's one size
+// request, made before and outside the admission lock), file name by the naming rule, duplicate
+// check, admission as running or waiting, and the lyric file.
 
 #include <string>
 

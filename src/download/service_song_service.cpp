@@ -12,8 +12,8 @@ std::string ServiceSongService::resolve_media_address(int quality, const std::st
   return zarvex::resolve_media_address(quality, mid, guid, session_, media_mid, endpoints_);
 }
 
-std::int64_t ServiceSongService::probe_content_length(const std::string& address) {
-  return zarvex::probe_content_length(address, endpoints_.http);
+SizeProbe ServiceSongService::probe_size(const std::string& address) {
+  return probe_media_size(address, endpoints_.http);
 }
 
 std::string ServiceSongService::fetch_lyrics(const std::string& song_id) {

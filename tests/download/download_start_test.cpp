@@ -26,7 +26,8 @@ std::string g(const char* utf8) {
 }
 
 // Answers like the service would, without a network: the address names the quality and the
-// media mid, the probe answers as told, the lyrics are fixed.
+// media mid, the probe answers as told (a status code of the HEAD probe's, see SizeProbe), the
+// lyrics are fixed.
 class ScriptedSongService : public SongService {
  public:
   std::string resolve_media_address(int quality, const std::string& mid, const std::string& guid,
@@ -37,7 +38,13 @@ class ScriptedSongService : public SongService {
     if (quality < 1 || quality > 4) return "";
     return "http://127.0.0.1:1/Q" + std::to_string(quality) + media_mid;
   }
-  std::int64_t probe_content_length(const std::string&) override { return probe_answer; }
+  SizeProbe probe_size(const std::string&) override {
+    std::lock_guard lock(mutex_);
+    ++probes_;
+    if (probe_answer == -2) return SizeProbe{};
+    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, ""};
+    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, ""};
+  }
   std::string fetch_lyrics(const std::string& song_id) override {
     std::lock_guard lock(mutex_);
     lyric_ids_.push_back(song_id);
@@ -47,6 +54,7 @@ class ScriptedSongService : public SongService {
   std::int64_t probe_answer = 1000;
   std::string lyrics;
   std::vector<std::string> guids_, mids_, lyric_ids_;
+  int probes_ = 0;
   std::mutex mutex_;
 };
 
@@ -135,20 +143,31 @@ TEST_F(DownloadStartTest, UnusableAddressesEndWithTheirMessages) {
     StartOutcome outcome;
     std::string message;
     MessageIcon icon;
+    // A HEAD answer without a size does not stop the download: the engine's own size request
+    // (1000 bytes here) stands in for it; any other answer is the task's size as it is.
+    bool engine_asks;
   };
   const std::vector<Case> cases = {
-      {9, 1000, StartOutcome::no_address, g("哎呀，好像获取不到下载地址了~~"), MessageIcon::none},
+      {9, 1000, StartOutcome::no_address, g("哎呀，好像获取不到下载地址了~~"), MessageIcon::none,
+       false},
       {1, -1, StartOutcome::cannot_download, g("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题"),
-       MessageIcon::information},
-      {1, -2, StartOutcome::admitted, "", MessageIcon::none},
-      {2, 0, StartOutcome::admitted, "", MessageIcon::none},
+       MessageIcon::information, false},
+      {1, -2, StartOutcome::admitted, "", MessageIcon::none, true},
+      {2, 0, StartOutcome::admitted, "", MessageIcon::none, true},
+      {3, 4000000, StartOutcome::admitted, "", MessageIcon::none, false},
   };
+  manager();
+  std::vector<bool> lock_free;
+  engine_->on_probe(
+      [&] { lock_free.push_back(test::free_for_others(manager_->admission_mutex())); });
   int n = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.quality) + " " + std::to_string(c.probe));
     service_.probe_answer = c.probe;
     const std::size_t calls = ui_.calls().size();
+    const int engine_probes = engine_->probes();
     const StartResult r = start(c.quality, song_row("S" + std::to_string(n++), "x", "y"));
-    EXPECT_EQ(r.outcome, c.outcome) << c.quality << " " << c.probe;
+    EXPECT_EQ(r.outcome, c.outcome);
     const auto after = ui_.calls();
     if (c.message.empty()) {
       EXPECT_EQ(after.size(), calls);
@@ -157,8 +176,14 @@ TEST_F(DownloadStartTest, UnusableAddressesEndWithTheirMessages) {
       EXPECT_EQ(after.back().text, c.message);
       EXPECT_EQ(after.back().icon, c.icon);
     }
+    EXPECT_EQ(engine_->probes() - engine_probes, c.engine_asks ? 1 : 0);
+    if (c.outcome == StartOutcome::admitted) {
+      EXPECT_EQ(engine_->created().back().size.length, c.engine_asks ? 1000 : c.probe);
+    }
   }
-  EXPECT_EQ(engine_->created().size(), 2u);
+  EXPECT_EQ(engine_->created().size(), 3u);
+  EXPECT_EQ(service_.probes_, 4) << "one HEAD probe per start that has an address";
+  EXPECT_EQ(lock_free, (std::vector<bool>{true, true})) << "no size request under the lock";
 }
 
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {
