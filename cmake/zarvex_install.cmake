@@ -1,6 +1,6 @@
 # What `cmake --install` puts in the prefix: the programs, and with the desktop program its menu
-# entry, icon and AppStream metainfo. Included at the end of the top-level CMakeLists.txt, when
-# every program target exists (or, by choice, does not).
+# entry, icon and AppStream metainfo; `cpack -G DEB` packs the same tree. Included at the end of
+# the top-level CMakeLists.txt, when every program target exists (or, by choice, does not).
 include(GNUInstallDirs)
 
 set(ZARVEX_APP_ID org.zarvex.Zarvex)
@@ -69,3 +69,44 @@ if(TARGET zarvex)
   install(FILES ${zarvex_packaging_build}/${ZARVEX_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
+
+# The Debian package: `cpack -G DEB` in the build folder. dpkg-shlibdeps (dpkg-dev) works out
+# Depends from the libraries the programs link, so the list follows the build.
+set(ZARVEX_PACKAGE_MAINTAINER "Zarvex developers <developers@zarvex.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zarvex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Zarvex developers")
+set(CPACK_PACKAGE_CONTACT ${ZARVEX_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download songs from QQ Music to your disk")
+if(TARGET zarvex)
+  string(CONCAT zarvex_package_holds
+         "The package holds the desktop program zarvex, the terminal client\n"
+         "zarvex-cli, and zarvex-standin, a local stand-in of the service for\n"
+         "trying the program offline.")
+else()
+  string(CONCAT zarvex_package_holds
+         "The package holds the terminal client zarvex-cli and zarvex-standin, a\n"
+         "local stand-in of the service for trying the client offline.")
+endif()
+# One line of the control file per line here: Debian wants them shorter than 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Zarvex downloads the songs you can stream on QQ Music: sign in with a QQ\n"
+       "account, search the catalogue or open your playlists, pick a song and a\n"
+       "quality (128k MP3, 320k MP3, APE or FLAC), and it fetches the file over\n"
+       "several connections at once, with the lyrics beside it.\n"
+       "\n"
+       "${zarvex_package_holds}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZARVEX_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zarvex.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# TLS answers are checked against the system's certificate store; the terminal client opens
+# addresses with xdg-open. Neither is a linked library, so dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
+include(CPack)
