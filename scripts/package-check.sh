@@ -94,7 +94,7 @@ rm -f "$build"/zarvex_*.deb
   fail "cpack -G DEB"
 }
 debs=("$build"/zarvex_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single zarvex_*.deb"
+if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single zarvex_*.deb"; fi
 deb="${debs[0]}"
 echo "--- $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Section Maintainer Depends Recommends
