@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev
   clang libclang-rt-14-dev
   aria2 xvfb xauth fonts-noto-cjk
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
