@@ -19,6 +19,7 @@ struct StandinOptions {
   std::string announce_version = "1.9.1";
   std::string write_config;  // program folder whose settings file is pointed at us
   bool verbose = false;      // one line per request on stderr
+  bool site_login_button = false;  // today: the site signs in only on its button
   MediaOptions media;
   ServiceOptions service;
 };
