@@ -106,11 +106,10 @@ void write_keys(JsonWriter& json, const rapidjson::Value& param, const Caller& c
   json.key("sip").begin_array().value(options.media_base + "/").end_array();
   json.member("expiration", 80400).key("midurlinfo").begin_array();
   for (std::size_t i = 0; i < mids.size(); ++i) {
-    const std::string filename =
-        i < filenames.size() ? filenames[i] : "C400" + mids[i] + ".m4a";
+    const std::string filename = i < filenames.size() ? filenames[i] : "C400" + mids[i] + ".m4a";
     const Song* song = Catalogue::instance().find_by_mid(mids[i]);
-    const bool given =
-        caller.signed_with_key && song != nullptr && !song->paid_only && offers_file(*song, filename);
+    const bool given = caller.signed_with_key && song != nullptr && !song->paid_only &&
+                       offers_file(*song, filename);
     const std::string vkey = given ? random_hex_upper(112) : std::string();
     const std::string purl = given ? filename + "?guid=" + guid + "&vkey=" + vkey +
                                          "&uin=" + caller.uin + "&fromtag=120032"
@@ -189,15 +188,14 @@ void gateway(const httplib::Request& req, httplib::Response& res, const GatewayO
     json.key(name).begin_object();
     const std::string module = text_member(request.value, "module");
     const std::string method = text_member(request.value, "method");
-    const auto param = request.value.IsObject() ? request.value.FindMember("param")
-                                                : body.MemberEnd();
+    const auto param =
+        request.value.IsObject() ? request.value.FindMember("param") : body.MemberEnd();
     static const rapidjson::Value no_param(rapidjson::kObjectType);
     const rapidjson::Value& p =
         request.value.IsObject() && param != request.value.MemberEnd() ? param->value : no_param;
     if (module == "music.vkey.GetVkey" && method == "UrlGetVkey") {
       write_keys(json, p, caller, options);
-    } else if (module == "music.search.SearchCgiService" &&
-               method == "DoSearchForQQMusicDesktop") {
+    } else if (module == "music.search.SearchCgiService" && method == "DoSearchForQQMusicDesktop") {
       write_search(json, p);
     } else {
       json.member("code", 500001);

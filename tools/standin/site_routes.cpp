@@ -221,9 +221,8 @@ void download_page(httplib::Response& res, const SiteOptions& options) {
 }  // namespace
 
 void add_site_routes(httplib::Server& server, const SiteOptions& options) {
-  server.Get("/", [options](const httplib::Request&, httplib::Response& res) {
-    home_page(res, options);
-  });
+  server.Get(
+      "/", [options](const httplib::Request&, httplib::Response& res) { home_page(res, options); });
   if (options.today) server.Get("/cgi-bin/site_login", site_login);
   server.Get("/cgi-bin/login", [options](const httplib::Request& req, httplib::Response& res) {
     login_page(req, res, options, {});
