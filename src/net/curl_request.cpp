@@ -91,6 +91,8 @@ void set_timeouts(CURL* handle, const Timeouts& t) {
   long stall_ms = std::max(t.send_ms, t.receive_ms);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stall_ms + 999) / 1000));
+  // A server that trickles a byte now and then passes the stall guard; the deadline ends it.
+  if (t.total_ms > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, t.total_ms);
 }
 
 }  // namespace
@@ -118,6 +120,11 @@ CurlResult perform_request(const CurlRequest& request, const HttpOptions& option
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.secure ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   if (request.head) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  if (request.post_body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.post_body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.post_body->data());
+  }
   if (!request.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
 
   set_trust(h, options);

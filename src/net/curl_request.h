@@ -2,6 +2,7 @@
 // One request on one libcurl easy handle: the common ground of the transport's routines
 // (trust, proxies, redirects, time-outs, header capture). Internal to net/.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,16 @@ struct Timeouts {
   long connect_ms = 0;
   long send_ms = 0;
   long receive_ms = 0;
+  long total_ms = 0;  // the whole request, from the start to the last byte; 0: no limit
 };
 
 struct CurlRequest {
-  bool head = false;                 // HEAD instead of GET
-  std::string url;                   // scheme://host:port/path?query
-  bool secure = false;               // https: redirects may not leave https
-  std::vector<std::string> headers;  // "Name: value" lines, sent in this order after Host
-  std::string agent;                 // User-Agent unless a header line carries one
+  bool head = false;                     // HEAD instead of GET
+  std::optional<std::string> post_body;  // a POST of this body instead of a GET
+  std::string url;                       // scheme://host:port/path?query
+  bool secure = false;                   // https: redirects may not leave https
+  std::vector<std::string> headers;      // "Name: value" lines, sent in this order after Host
+  std::string agent;                     // User-Agent unless a header line carries one
   Timeouts timeouts;
 };
 

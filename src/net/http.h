@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/http_options.h"
 
@@ -28,6 +29,13 @@ std::string fetch_with_headers(std::string_view address, std::string_view extra_
 // when no answer arrived.
 std::string fetch_with_cookies(std::string_view address, std::string* cookie_text,
                                const HttpOptions& options, HttpOutcome* outcome = nullptr);
+
+// POST of a JSON body (UTF-8) with the caller's header lines ("Name: value") and a
+// "Content-Type: application/json" line. Returns the body of the answer (of an error status
+// too); empty when no complete answer arrived.
+std::string post_json(std::string_view address, std::string_view body,
+                      const std::vector<std::string>& header_lines, const HttpOptions& options,
+                      HttpOutcome* outcome = nullptr);
 
 // HEAD on a media address: the Content-Length of a 200 answer (0 when missing or not a
 // number), -1 for any other status or a failed request, -2 when no request could be made.

@@ -23,6 +23,7 @@ constexpr EndpointKey endpoint_keys[] = {
     {"site", &Endpoints::site, true},
     {"login", &Endpoints::login, true},
     {"avatar", &Endpoints::avatar, true},
+    {"api_u", &Endpoints::api_u, true},
     {"cookie_hosts", &Endpoints::cookie_hosts, false},
     {"announce", &Endpoints::announce, false},
     {"maker_site", &Endpoints::maker_site, false},

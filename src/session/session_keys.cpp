@@ -71,6 +71,17 @@ SessionKeys derive_session_keys(std::string_view cookie) {
   return keys;
 }
 
+std::string site_key_of(std::string_view cookie) {
+  cookie = gbk_text(cookie);
+  std::string key = cookie_value(cookie, "qqmusic_key=");
+  if (key.empty()) key = cookie_value(cookie, "qm_keyst=");
+  return key;
+}
+
+std::string gateway_g_tk(std::string_view site_key) {
+  return gtk_hash(site_key);
+}
+
 std::string gtk_hash(std::string_view text) {
   std::uint32_t h = 5381;
   for (std::size_t i = 0; i < text.size(); ++i) {
