@@ -102,6 +102,7 @@ TEST(SessionKeys, SiteKeyAndItsToken) {
   } cases[] = {
       {"uin=o0007654321; skey=@a; qqmusic_key=Q_H_L_1; qm_keyst=Q_H_L_2", "Q_H_L_1"},
       {"qm_keyst=Q_H_L_2; uin=o1", "Q_H_L_2"},
+      {"uin=o1;skey=@a;qqmusic_key=Q_H_L_3", "Q_H_L_3"},  // a merged text has no blanks
       {"qm_keyst=Q_H_L_2; qqmusic_key=", "Q_H_L_2"},
       {"xqqmusic_key=Q_H_L_9; p_qm_keyst=Q_H_L_8", ""},
       {"uin=o1; skey=@abc", ""},
