@@ -52,33 +52,49 @@ int check_outcome(const ServiceOutcome& outcome, const std::string& base) {
   return 0;
 }
 
-int load_search(const CliSetup& setup, const std::string& keyword, ListTable& songs, Ui& ui) {
-  if (!begin_search(setup.session.logged_in, ui)) return 1;
-  ServiceOutcome outcome = search_worker(gbk_from_utf8(keyword), setup.endpoints, songs, ui);
-  return check_outcome(outcome, setup.endpoints.api_https);
+namespace {
+
+// The songs of a worker's answer; the exit code of the request.
+int keep_songs(const ServiceOutcome& outcome, const KeptAnswer<std::vector<SongRow>>& answer,
+               const CliSetup& setup, std::vector<SongRow>& songs) {
+  if (int code = check_outcome(outcome, setup.endpoints.api_https); code != 0) return code;
+  songs = answer.answer().value_or(std::vector<SongRow>{});
+  return 0;
 }
 
-int load_playlist_songs(const CliSetup& setup, const std::string& tid, ListTable& songs, Ui& ui) {
+}  // namespace
+
+int load_search(const CliSetup& setup, const std::string& keyword, std::vector<SongRow>& songs,
+                Ui& ui) {
+  KeptAnswer<std::vector<SongRow>> answer;
+  if (!begin_search(setup.session.logged_in, answer, ui)) return 1;
+  ServiceOutcome outcome = search_worker(gbk_from_utf8(keyword), setup.endpoints, answer, ui);
+  return keep_songs(outcome, answer, setup, songs);
+}
+
+int load_playlist_songs(const CliSetup& setup, const std::string& tid, std::vector<SongRow>& songs,
+                        Ui& ui) {
   // The worker loads the playlist a box item shows; here the box has the one item asked for.
   PlaylistList playlists;
   playlists.replace({Playlist{"", gbk_from_utf8(tid)}});
+  KeptAnswer<std::vector<SongRow>> answer;
   ServiceOutcome outcome =
-      playlist_songs_worker(setup.session, setup.endpoints, playlists, 0, songs, ui);
-  return check_outcome(outcome, setup.endpoints.api_https);
+      playlist_songs_worker(setup.session, setup.endpoints, playlists, 0, answer, ui);
+  return keep_songs(outcome, answer, setup, songs);
 }
 
-void print_song_rows(const ListTable& table, std::FILE* out) {
-  for (const ListRow& row : table.rows()) {
-    std::string line = row.image == 1 ? "SQ" : row.image == 0 ? "HQ" : "";
-    for (std::size_t column = 1; column <= 7; ++column) {
-      line += '\t';
-      if (column >= row.cells.size()) continue;
-      // A tab or line break inside a cell would shift the columns of a line-based output.
-      std::string cell = utf8_from_gbk(row.cells[column]);
-      for (char& c : cell) {
+void print_songs(const std::vector<SongRow>& songs, std::FILE* out) {
+  for (const SongRow& song : songs) {
+    const int mark = quality_mark(song);
+    std::string line = mark == song_mark_sq ? "SQ" : mark == song_mark_hq ? "HQ" : "";
+    for (const std::string& field : {song.title, song.singer, song.album, song.mid,
+                                     quality_tags(song), song.id, song.media_mid}) {
+      // A tab or line break inside a field would shift the columns of a line-based output.
+      std::string text = utf8_from_gbk(field);
+      for (char& c : text) {
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
       }
-      line += cell;
+      line += '\t' + text;
     }
     std::fprintf(out, "%s\n", line.c_str());
   }

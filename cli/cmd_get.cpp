@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "download/service_song_service.h"
 #include "platform/codepage.h"
 #include "service/quality.h"
-#include "service/song_row.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -134,21 +132,21 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   CliSetup setup = cli_setup(context);
   TerminalUi ui(/*quiet=*/true);
 
-  // The song list the rows are chosen from.
-  ListTable songs(request.search.empty() ? playlist_song_columns() : search_list_columns());
+  // The songs the rows are chosen from.
+  std::vector<SongRow> songs;
   const int loaded = request.search.empty()
                          ? load_playlist_songs(setup, request.playlist, songs, ui)
                          : load_search(setup, request.search, songs, ui);
   if (loaded != 0) return loaded;
   std::vector<std::size_t> chosen;
-  const std::size_t row_count = songs.row_count();
   if (request.all) {
-    for (std::size_t i = 0; i < row_count; ++i)
+    for (std::size_t i = 0; i < songs.size(); ++i)
       chosen.push_back(i);
   } else {
     for (int row : request.rows) {
-      if (row < 1 || static_cast<std::size_t>(row) > row_count) {
-        std::fprintf(stderr, "zarvex-cli: no song in row %d (the list has %zu)\n", row, row_count);
+      if (row < 1 || static_cast<std::size_t>(row) > songs.size()) {
+        std::fprintf(stderr, "zarvex-cli: no song in row %d (the list has %zu)\n", row,
+                     songs.size());
         return 2;
       }
       chosen.push_back(static_cast<std::size_t>(row) - 1);
@@ -167,8 +165,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   std::thread starter([&] {
     ServiceSongService service(setup.endpoints, setup.session);
     for (std::size_t index : chosen) {
-      songs.set_selected(static_cast<int>(index));
-      if (!offer_quality(request.quality, songs, ui)) {
+      const SongRow& song = songs[index];
+      if (!offer_quality(request.quality, &song, ui)) {
         // Asked for by number, a missing format is a refusal; in "--all" such songs are skipped.
         if (!request.all) {
           std::lock_guard lock(mutex);
@@ -176,8 +174,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
         }
         continue;
       }
-      const ListRow snapshot = songs.row(index);
-      const StartResult result = start_song_download(manager, service, request.quality, snapshot);
+      const StartResult result = start_song_download(manager, service, request.quality, song);
       std::lock_guard lock(mutex);
       if (result.outcome == StartOutcome::admitted) {
         admitted.push_back(result.task);
@@ -190,10 +187,10 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   });
 
   ProgressPrinter printer;
-  std::set<int> finished;
+  std::size_t finished = 0;
   int failed = 0;
   int quiet_ticks = 0;
-  std::vector<ListRow> previous;
+  std::vector<TaskStatus> previous;
   bool stalled = false;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -202,39 +199,29 @@ int run_get(Context& context, const std::vector<std::string>& args) {
       std::lock_guard lock(mutex);
       done = starts_done;
     }
-    const std::vector<ListRow> before = manager.download_list().rows();
     manager.tick();
-    const std::vector<ListRow> rows = manager.download_list().rows();
-
-    // A task whose row went in the tick reached 100% (nothing else removes rows here).
-    std::set<int> present;
-    for (const ListRow& row : rows)
-      present.insert(task_number_of(row));
-    for (const ListRow& row : before) {
-      const int task = task_number_of(row);
-      if (!present.count(task) && finished.insert(task).second)
-        printer.finished(row.cells[download_name]);
+    for (const TaskStatus& task : manager.finished_in_last_tick()) {
+      printer.finished(task.name);
+      ++finished;
     }
-    printer.show(rows);
+    printer.show(manager.download_list().rows());
 
+    const std::vector<TaskStatus> tasks = manager.listed_tasks();
     failed = 0;
     bool waiting = false;
-    for (const ListRow& row : rows) {
-      failed += row.cells[download_status] == status_failed();
-      waiting = waiting || row.cells[download_status] == status_waiting();
+    for (const TaskStatus& task : tasks) {
+      failed += task.state == TaskState::failed;
+      waiting = waiting || task.state == TaskState::waiting;
     }
-    if (done && static_cast<std::size_t>(failed) == rows.size()) break;
+    if (done && static_cast<std::size_t>(failed) == tasks.size()) break;
     if (done && waiting && manager.settings().snapshot().downnum < 1) {
       std::fprintf(stderr, "zarvex-cli: downnum is %d, so no waiting download can start\n",
                    manager.settings().snapshot().downnum);
       stalled = true;
       break;
     }
-    bool changed = rows.size() != previous.size();
-    for (std::size_t i = 0; !changed && i < rows.size(); ++i)
-      changed = rows[i].cells != previous[i].cells;
-    quiet_ticks = changed ? 0 : quiet_ticks + 1;
-    previous = rows;
+    quiet_ticks = tasks == previous ? quiet_ticks + 1 : 0;
+    previous = tasks;
     if (quiet_ticks >= kStallTicks) {
       std::fprintf(stderr, "zarvex-cli: no download made progress for %d seconds; giving up\n",
                    kStallTicks);
@@ -245,8 +232,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   starter.join();
 
   std::lock_guard lock(mutex);
-  const std::size_t unfinished = admitted.size() - std::min(admitted.size(), finished.size());
-  std::fprintf(stderr, "zarvex-cli: %zu finished, %zu not finished, %d refused\n", finished.size(),
+  const std::size_t unfinished = admitted.size() - std::min(admitted.size(), finished);
+  std::fprintf(stderr, "zarvex-cli: %zu finished, %zu not finished, %d refused\n", finished,
                unfinished, refused);
   return (!stalled && failed == 0 && refused == 0 && unfinished == 0) ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli_setup.h"
-#include "service/song_row.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -13,9 +12,9 @@ int run_playlist_songs(Context& context, const std::vector<std::string>& args) {
   if (!expect_args(args, 1, "playlist-songs TID")) return 2;
   CliSetup setup = cli_setup(context);
   TerminalUi ui;
-  ListTable songs(playlist_song_columns());
+  std::vector<SongRow> songs;
   if (int code = load_playlist_songs(setup, args[0], songs, ui); code != 0) return code;
-  print_song_rows(songs, stdout);
+  print_songs(songs, stdout);
   return 0;
 }
 

@@ -15,10 +15,10 @@ int run_playlists(Context& context, const std::vector<std::string>& args) {
   CliSetup setup = cli_setup(context);
   TerminalUi ui;
   PlaylistList playlists;
-  ListTable box({"name"});
-  begin_playlist_list(ui);
+  KeptAnswer<std::vector<Playlist>> shown;  // the box order; the list prints the answer's
+  begin_playlist_list(shown);
   ServiceOutcome outcome =
-      playlist_list_worker(setup.session, nullptr, setup.endpoints, playlists, box, ui);
+      playlist_list_worker(setup.session, nullptr, setup.endpoints, playlists, shown, ui);
   if (int code = check_outcome(outcome, setup.endpoints.api_https); code != 0) return code;
   for (const Playlist& playlist : playlists.snapshot()) {
     std::printf("%s\t%s\n", utf8_from_gbk(playlist.diss_name).c_str(),

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli_setup.h"
-#include "service/song_row.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -13,9 +12,9 @@ int run_search(Context& context, const std::vector<std::string>& args) {
   if (!expect_args(args, 1, "search KEYWORD")) return 2;
   CliSetup setup = cli_setup(context);
   TerminalUi ui;
-  ListTable results(search_list_columns());
+  std::vector<SongRow> results;
   if (int code = load_search(setup, args[0], results, ui); code != 0) return code;
-  print_song_rows(results, stdout);
+  print_songs(results, stdout);
   return 0;
 }
 

@@ -76,17 +76,4 @@ void TerminalUi::open_url(std::string_view address) {
   print_line("open: " + target);
 }
 
-void TerminalUi::set_enabled(std::string_view, bool) {}
-
-void TerminalUi::set_text(std::string_view control_name, std::string text) {
-  std::lock_guard lock(mutex_);
-  texts_[std::string(control_name)] = std::move(text);
-}
-
-std::string TerminalUi::read_text(std::string_view control_name) {
-  std::lock_guard lock(mutex_);
-  auto it = texts_.find(control_name);
-  return it == texts_.end() ? std::string() : it->second;
-}
-
 }  // namespace zarvex::cli

@@ -6,7 +6,7 @@
 namespace zarvex {
 
 App::App(const std::string& program_folder) : globals_(program_folder, ui_) {
-  window_ = std::make_unique<MainWindow>(globals_, ui_, workers_);
+  window_ = std::make_unique<MainWindow>(globals_.window_services(ui_, workers_));
   ui_.attach(window_.get());
 }
 

@@ -1,21 +1,20 @@
 #pragma once
-// The program's global objects and records, built once in this order when the program starts
-// and living until it ends. Windows and workers reach them through one Globals object, which
-// outlives every window and worker thread.
+// The program's global services, built once in this order when the program starts and living
+// until it ends, so they outlive every window and worker thread. Each window gets the few it
+// uses; what a window shows is its own.
 
-#include <atomic>
 #include <memory>
 #include <string>
 
-#include "skin/memory_library.h"
 #include "download/download_manager.h"
 #include "download/program_engine.h"
-#include "platform/list_table.h"
 #include "platform/ui_port.h"
 #include "service/endpoints.h"
 #include "service/playlists.h"
-#include "service/song_row.h"
 #include "session/session.h"
+#include "skin/memory_library.h"
+#include "ui/main_window.h"
+#include "ui/worker_threads.h"
 #include "update/update_notice.h"
 
 namespace zarvex {
@@ -41,13 +40,10 @@ struct Globals {
   // Where the outside services live (section "service" of the settings file).
   const Endpoints endpoints;
 
-  // The song lists and the playlist box of the main window.
-  ListTable search_list{search_list_columns()};
-  ListTable playlist_song_list{playlist_song_columns()};
-  ListTable playlist_box{{""}};
-
-  // 1 when the song pop-up was last opened from the search list, 2 from the playlist songs.
-  std::atomic<int> song_source{0};
+  // What the main window works with; `ui` and `workers` must outlive the window.
+  WindowServices window_services(Ui& ui, WorkerThreads& workers) {
+    return {downloads, session, playlists, endpoints, update_notice, skin_library, ui, workers};
+  }
 };
 
 }  // namespace zarvex

@@ -31,6 +31,14 @@ std::string megabytes_text(const TaskProgress& p) {
   return std::to_string(p.total_size / 1048576) + "M";
 }
 
+// The list holds no other status words than these four.
+TaskState state_of(const std::string& status) {
+  if (status == status_running()) return TaskState::running;
+  if (status == status_waiting()) return TaskState::waiting;
+  if (status == status_failed()) return TaskState::failed;
+  return TaskState::paused;
+}
+
 }  // namespace
 
 DownloadManager::DownloadManager(std::string program_folder, std::unique_ptr<TaskEngine> engine,
@@ -108,6 +116,10 @@ bool DownloadManager::run_row(std::size_t row, int task) {
 void DownloadManager::tick() {
   static const std::string status_prefix = gbk_from_utf8("下载状态：当前下载任务");
   ui_.set_status_text(status_download, status_prefix + std::to_string(download_list_.row_count()));
+  {
+    std::lock_guard lock(finished_mutex_);
+    finished_in_tick_.clear();
+  }
   if (progress_.empty() || download_list_.row_count() == 0) return;
 
   const std::size_t n = download_list_.row_count();
@@ -132,6 +144,10 @@ void DownloadManager::tick() {
       ++running;
     }
     if (progress_cell == "100%") {
+      {
+        std::lock_guard lock(finished_mutex_);
+        finished_in_tick_.push_back(status_of(row, TaskState::finished));
+      }
       download_list_.remove_row(i);
       renumber_rows(download_list_);
       refresh_finished_list();
@@ -208,6 +224,32 @@ void DownloadManager::refresh_finished_list() {
 
 bool DownloadManager::delete_finished_file(std::size_t row) {
   return zarvex::delete_finished_file(finished_list_, row, settings_.snapshot().setdir, ui_);
+}
+
+TaskStatus DownloadManager::status_of(const ListRow& row, TaskState state) const {
+  TaskStatus status;
+  status.task = task_number_of(row);
+  status.name = row.cells[download_name];
+  status.state = state;
+  if (const std::optional<TaskProgress> record = progress_.get(status.task)) {
+    status.bytes_done = record->bytes_done;
+    status.total = record->total_size;
+  }
+  return status;
+}
+
+std::vector<TaskStatus> DownloadManager::listed_tasks() const {
+  std::vector<TaskStatus> tasks;
+  for (const ListRow& row : download_list_.rows()) {
+    if (row.cells.size() <= download_task) continue;
+    tasks.push_back(status_of(row, state_of(row.cells[download_status])));
+  }
+  return tasks;
+}
+
+std::vector<TaskStatus> DownloadManager::finished_in_last_tick() const {
+  std::lock_guard lock(finished_mutex_);
+  return finished_in_tick_;
 }
 
 }  // namespace zarvex

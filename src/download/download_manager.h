@@ -5,10 +5,12 @@
 // GUI thread, or the terminal client's loop); admissions run on start threads.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "download/task_engine.h"
 #include "download/task_progress.h"
@@ -17,6 +19,21 @@
 #include "settings/settings.h"
 
 namespace zarvex {
+
+// Where a task stands: as its row's status says while it is listed; finished once the tick
+// removed its row at 100%.
+enum class TaskState { waiting, running, paused, failed, finished };
+
+// One task as a front end without a list of its own (the terminal client) follows it.
+struct TaskStatus {
+  int task = 0;      // the engine's task number; a failed task started anew gets a new one
+  std::string name;  // the base name the list shows (GBK)
+  TaskState state = TaskState::waiting;
+  std::int64_t bytes_done = 0;
+  std::int64_t total = 0;  // 0 until the engine reported the size
+
+  bool operator==(const TaskStatus&) const = default;
+};
 
 class DownloadManager {
  public:
@@ -61,10 +78,17 @@ class DownloadManager {
   void refresh_finished_list();
   bool delete_finished_file(std::size_t row);
 
+  // Typed queries, from any thread. Every listed task, in list order.
+  std::vector<TaskStatus> listed_tasks() const;
+  // The tasks whose rows the last tick removed at 100%, in list order, each finished.
+  std::vector<TaskStatus> finished_in_last_tick() const;
+
  private:
   // Runs the row's task: resumes it, or creates it anew when its job failed. Returns false
   // when a new task could not be created (the row keeps its status).
   bool run_row(std::size_t row, int task);
+  // The task of a download-list row in the given state, with what the engine reported.
+  TaskStatus status_of(const ListRow& row, TaskState state) const;
   // Creates the engine task with the settings' thread count and enters it in the progress
   // list; the task number, or -1 after the message when the engine refused it.
   int create_engine_task(const std::string& url, const std::string& path, bool start_now);
@@ -75,6 +99,8 @@ class DownloadManager {
   ListTable finished_list_;
   TaskProgressList progress_;
   std::mutex admission_mutex_;
+  mutable std::mutex finished_mutex_;
+  std::vector<TaskStatus> finished_in_tick_;  // guarded by finished_mutex_
   // Last, so it goes first: its jobs report into progress_ until the engine has ended them.
   std::unique_ptr<TaskEngine> engine_;
 };

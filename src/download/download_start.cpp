@@ -7,16 +7,9 @@
 #include "text/text_codecs.h"
 
 namespace zarvex {
-namespace {
-
-std::string cell_of(const ListRow& row, std::size_t column) {
-  return column < row.cells.size() ? row.cells[column] : std::string();
-}
-
-}  // namespace
 
 StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
-                                const ListRow& song_row) {
+                                const SongRow& song) {
   static const std::string no_address = gbk_from_utf8("哎呀，好像获取不到下载地址了~~");
   static const std::string cannot_download =
       gbk_from_utf8("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题");
@@ -26,8 +19,8 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   StartResult result;
 
   const std::string guid = make_timestamp(false);
-  const std::string address = service.resolve_media_address(
-      quality, cell_of(song_row, song_column_mid), guid, cell_of(song_row, song_column_media_mid));
+  const std::string address =
+      service.resolve_media_address(quality, song.mid, guid, song.media_mid);
   const QualityInfo* info = quality_info(quality);
   const std::string extension = info != nullptr ? std::string(info->file_extension) : "";
   if (address.empty()) {
@@ -43,8 +36,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   const Settings settings = manager.settings().snapshot();
   // A name longer than the file system takes is shortened, keeping the extension.
   result.base_name = fit_base_name(
-      build_base_name(settings.nametype, settings.customname, cell_of(song_row, song_column_title),
-                      cell_of(song_row, song_column_singer), cell_of(song_row, song_column_album)),
+      build_base_name(settings.nametype, settings.customname, song.title, song.singer, song.album),
       extension);
   if (result.base_name.empty()) {
     // Only the extension would be left: a hidden file that every other song would collide with.
@@ -59,7 +51,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   // Fetched before the admission so that the lyric file lies beside the song before the song
   // can be listed as finished; the request stays outside the admission lock.
   std::string lyrics;
-  if (settings.downlrc) lyrics = service.fetch_lyrics(cell_of(song_row, song_column_id));
+  if (settings.downlrc) lyrics = service.fetch_lyrics(song.id);
 
   std::lock_guard lock(manager.admission_mutex());
   if (manager.task_exists(settings.setdir, file_name)) {

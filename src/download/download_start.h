@@ -6,7 +6,6 @@
 
 #include "download/download_manager.h"
 #include "download/song_service.h"
-#include "platform/list_table.h"
 #include "service/song_row.h"
 
 namespace zarvex {
@@ -27,10 +26,10 @@ struct StartResult {
   std::string base_name;  // GBK
 };
 
-// Runs on its own thread per choice (or on the terminal client's thread). `song_row` is a copy
-// of the row the user chose, taken when they chose it. Every outcome the user must see goes to
-// the manager's Ui as a message.
+// Runs on its own thread per choice (or on the terminal client's thread). `song` is a copy of
+// the listed song the user chose, taken when they chose it. Every outcome the user must see
+// goes to the manager's Ui as a message.
 StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
-                                const ListRow& song_row);
+                                const SongRow& song);
 
 }  // namespace zarvex

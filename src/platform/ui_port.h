@@ -1,5 +1,6 @@
 #pragma once
-// Everything a routine shows or asks besides list tables. The desktop program posts each
+// Everything a routine shows or asks besides list tables and typed answers: messages,
+// questions, status texts, the clipboard, addresses to open. The desktop program posts each
 // call to the GUI thread, the terminal client prints, tests record. Texts are GBK.
 
 #include <string>
@@ -32,10 +33,6 @@ class Ui {
   virtual void set_clipboard(std::string_view text) = 0;
   // Hands an address or a folder to the desktop to open.
   virtual void open_url(std::string_view address) = 0;
-  // Enables or disables the control of that name (e.g. "按钮_搜索").
-  virtual void set_enabled(std::string_view control_name, bool enabled) = 0;
-  // The current text of an input control (e.g. "编辑框_搜索歌曲").
-  virtual std::string read_text(std::string_view control_name) = 0;
 };
 
 }  // namespace zarvex

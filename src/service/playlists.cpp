@@ -9,7 +9,6 @@ namespace zarvex {
 namespace {
 
 struct PlaylistTexts {
-  std::string button = gbk_from_utf8("按钮_获取歌单列表");
   std::string list_loading = gbk_from_utf8("正在获取歌单列表中ing");
   std::string list_done = gbk_from_utf8("获取歌单列表完成");
   std::string songs_loading = gbk_from_utf8("正在获取歌单中ing");
@@ -57,6 +56,11 @@ std::optional<Playlist> PlaylistList::shown_at(int position) const {
   const long long index = n - 1 - position;
   if (position < 0 || index < 0 || index >= n) return std::nullopt;
   return playlists_[static_cast<std::size_t>(index)];
+}
+
+std::vector<Playlist> PlaylistList::shown() const {
+  std::lock_guard lock(mutex_);
+  return {playlists_.rbegin(), playlists_.rend()};
 }
 
 void PlaylistList::set_shown_position(int position) {
@@ -117,13 +121,13 @@ bool fetch_playlist_songs(const SessionRecord& session, std::string_view tid,
   return true;
 }
 
-void begin_playlist_list(Ui& ui) {
-  ui.set_enabled(texts().button, false);
+void begin_playlist_list(PlaylistListener& listener) {
+  listener.started();
 }
 
 ServiceOutcome playlist_list_worker(const SessionRecord& session, Session* cookie_owner,
                                     const Endpoints& endpoints, PlaylistList& playlists,
-                                    ListTable& box, Ui& ui) {
+                                    PlaylistListener& listener, Ui& ui) {
   ServiceOutcome outcome;
   ui.set_status_text(status_service, texts().list_loading);
   playlists.clear();
@@ -140,26 +144,17 @@ ServiceOutcome playlist_list_worker(const SessionRecord& session, Session* cooki
 
   if (outcome.parsed) {
     // The list first: an item of the refilled box always finds its playlist.
-    std::vector<std::string> names;
-    for (const Playlist& playlist : found)
-      names.push_back(playlist.diss_name);
     playlists.replace(std::move(found));
-    box.clear();
-    box.edit([&names](std::vector<ListRow>& items) {
-      for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        items.push_back(ListRow{{*name}, -1});
-      }
-    });
-    if (!names.empty()) box.set_selected(0);
+    listener.arrived(playlists.shown());
   }
   ui.set_status_text(status_service, texts().list_done);
-  ui.set_enabled(texts().button, true);
+  listener.ended();
   return outcome;
 }
 
 ServiceOutcome playlist_songs_worker(const SessionRecord& session, const Endpoints& endpoints,
-                                     PlaylistList& playlists, int position, ListTable& song_list,
-                                     Ui& ui) {
+                                     PlaylistList& playlists, int position,
+                                     SongListListener& listener, Ui& ui) {
   ServiceOutcome outcome;
   ui.set_status_text(status_service, texts().songs_loading);
   // An item the list holds no playlist for (after a fetch that did not parse, the box keeps
@@ -170,10 +165,11 @@ ServiceOutcome playlist_songs_worker(const SessionRecord& session, const Endpoin
         fetch_playlist_songs(session, playlist->tid, endpoints, rows, ui, &outcome.http);
     if (outcome.parsed) {
       playlists.set_shown_position(position);
-      fill_song_list(song_list, rows);
+      listener.arrived(listed_songs(std::move(rows)));
     }
   }
   ui.set_status_text(status_service, texts().songs_done);
+  listener.ended();
   return outcome;
 }
 

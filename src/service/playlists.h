@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "net/http.h"
-#include "platform/list_table.h"
 #include "platform/ui_port.h"
 #include "service/endpoints.h"
 #include "service/service_outcome.h"
@@ -24,6 +23,9 @@ struct Playlist {
   std::string tid;        // the playlist's identifier
 };
 
+// A playlist-list request's answer: the playlists in the order the playlist box lists them.
+using PlaylistListener = RequestListener<std::vector<Playlist>>;
+
 class PlaylistList {
  public:
   void clear();
@@ -34,6 +36,8 @@ class PlaylistList {
   // The playlist that the box item at `position` shows: the box lists the playlists in the
   // reverse order of the answer. nullopt when the list holds no playlist for that item.
   std::optional<Playlist> shown_at(int position) const;
+  // Every playlist in box order: item k shows shown_at(k).
+  std::vector<Playlist> shown() const;
 
   // Records the box position of the playlist whose songs were last loaded; 0 at start.
   void set_shown_position(int position);
@@ -63,21 +67,22 @@ bool fetch_playlist_songs(const SessionRecord& session, std::string_view tid,
                           const Endpoints& endpoints, std::vector<SongRow>& rows, Ui& ui,
                           HttpOutcome* outcome = nullptr);
 
-// The click on the playlist-list button: disables it. The worker enables it again.
-void begin_playlist_list(Ui& ui);
+// The user asks for the playlist list: tells the listener it started (the front end disables
+// its control until the worker says the request ended).
+void begin_playlist_list(PlaylistListener& listener);
 
 // The playlist-list worker. `session` is the snapshot taken when the user acted; the answer's
 // cookies go into `cookie_owner` (when given) unless a new login replaced its cookie text
-// meanwhile. `box` is the playlist box, one column of names, filled in reverse order with its
-// first item selected.
+// meanwhile. When the answer parsed, `playlists` is replaced and the listener gets them in box
+// order (the front end shows them with the first item selected).
 ServiceOutcome playlist_list_worker(const SessionRecord& session, Session* cookie_owner,
                                     const Endpoints& endpoints, PlaylistList& playlists,
-                                    ListTable& box, Ui& ui);
+                                    PlaylistListener& listener, Ui& ui);
 
-// The playlist-songs worker for the box item at `position`; replaces the song list's rows
-// when the answer parsed.
+// The playlist-songs worker for the box item at `position`; hands the listed songs to the
+// listener when the answer parsed.
 ServiceOutcome playlist_songs_worker(const SessionRecord& session, const Endpoints& endpoints,
-                                     PlaylistList& playlists, int position, ListTable& song_list,
-                                     Ui& ui);
+                                     PlaylistList& playlists, int position,
+                                     SongListListener& listener, Ui& ui);
 
 }  // namespace zarvex

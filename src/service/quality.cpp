@@ -1,7 +1,6 @@
 #include "service/quality.h"
 
 #include "platform/codepage.h"
-#include "service/song_row.h"
 #include "text/text_gbk.h"
 
 namespace zarvex {
@@ -23,20 +22,17 @@ const QualityInfo* quality_info(int quality) {
   return nullptr;
 }
 
-bool quality_available(int quality, const ListTable& song_list) {
+bool quality_available(int quality, const SongRow* song) {
   const QualityInfo* info = quality_info(quality);
-  if (info == nullptr) return false;
-  std::string tags;
-  const int selected = song_list.selected();
-  if (selected >= 0) tags = song_list.cell(static_cast<std::size_t>(selected), song_column_tags);
-  return gbk_contains(tags, info->tag);
+  if (info == nullptr || song == nullptr) return false;
+  return gbk_contains(quality_tags(*song), info->tag);
 }
 
-bool offer_quality(int quality, const ListTable& list, Ui& ui) {
+bool offer_quality(int quality, const SongRow* song, Ui& ui) {
   static const std::string missing =
       gbk_from_utf8("你要下载的音乐没有你选择的格式哟，请选择其他格式下载");
   static const std::string caption = gbk_from_utf8("提示");
-  if (quality_available(quality, list)) return true;
+  if (quality_available(quality, song)) return true;
   ui.message(missing, caption, MessageIcon::information);
   return false;
 }

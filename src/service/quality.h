@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/list_table.h"
 #include "platform/ui_port.h"
+#include "service/song_row.h"
 
 namespace zarvex {
 
@@ -19,13 +19,12 @@ struct QualityInfo {
 // nullptr for a number outside 1 to 4.
 const QualityInfo* quality_info(int quality);
 
-// Whether the selected row of a song list offers the quality: its tag text (column 5) holds
-// the quality's tag. False without a selected row or for an unknown quality.
-bool quality_available(int quality, const ListTable& song_list);
+// Whether the song offers the quality: its quality tags hold the quality's tag. False without a
+// song (nullptr: the user chose no row) or for an unknown quality.
+bool quality_available(int quality, const SongRow* song);
 
-// quality_available for the user's choice of a quality: when the selected row lacks it, shows
-// the box "你要下载的音乐没有你选择的格式哟，请选择其他格式下载" (caption "提示") and returns
-// false.
-bool offer_quality(int quality, const ListTable& list, Ui& ui);
+// quality_available for the user's choice of a quality: when the song lacks it, shows the box
+// "你要下载的音乐没有你选择的格式哟，请选择其他格式下载" (caption "提示") and returns false.
+bool offer_quality(int quality, const SongRow* song, Ui& ui);
 
 }  // namespace zarvex

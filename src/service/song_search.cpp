@@ -9,7 +9,6 @@ namespace zarvex {
 namespace {
 
 struct SearchTexts {
-  std::string button = gbk_from_utf8("按钮_搜索");
   std::string not_signed_in = gbk_from_utf8("请点击头像登录后使用");
   std::string searching = gbk_from_utf8("正在搜索，请稍后");
   std::string done = gbk_from_utf8("搜索完毕");
@@ -57,24 +56,24 @@ bool search_songs(std::string_view keyword, const Endpoints& endpoints, std::vec
   return true;
 }
 
-bool begin_search(bool logged_in, Ui& ui) {
+bool begin_search(bool logged_in, SongListListener& listener, Ui& ui) {
   if (!logged_in) {
     ui.message(texts().not_signed_in, {}, MessageIcon::none);
     return false;
   }
-  ui.set_enabled(texts().button, false);
+  listener.started();
   ui.set_status_text(status_service, texts().searching);
   return true;
 }
 
 ServiceOutcome search_worker(const std::string& keyword, const Endpoints& endpoints,
-                             ListTable& results, Ui& ui) {
+                             SongListListener& listener, Ui& ui) {
   ServiceOutcome outcome;
   std::vector<SongRow> rows;
   outcome.parsed = search_songs(keyword, endpoints, rows, &outcome.http);
-  if (outcome.parsed) fill_song_list(results, rows);
+  if (outcome.parsed) listener.arrived(listed_songs(std::move(rows)));
   ui.set_status_text(status_service, texts().done);
-  ui.set_enabled(texts().button, true);
+  listener.ended();
   return outcome;
 }
 

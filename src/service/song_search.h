@@ -1,12 +1,11 @@
 #pragma once
-// Song search: the first 40 matches of a keyword, shown in the search list.
+// Song search: the first 40 matches of a keyword, handed to the front end that asked.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/http.h"
-#include "platform/list_table.h"
 #include "platform/ui_port.h"
 #include "service/endpoints.h"
 #include "service/service_outcome.h"
@@ -21,14 +20,15 @@ std::string search_address(std::string_view keyword, const Endpoints& endpoints)
 bool search_songs(std::string_view keyword, const Endpoints& endpoints, std::vector<SongRow>& rows,
                   HttpOutcome* outcome = nullptr);
 
-// The click on the search button: refuses with a message when not signed in; otherwise
-// disables the button and shows the progress text. True when the worker is to start.
-bool begin_search(bool logged_in, Ui& ui);
+// The user asks for a search: refuses with a message when not signed in; otherwise tells the
+// listener the search started (the front end disables its search control) and shows the
+// progress text. True when the worker is to start.
+bool begin_search(bool logged_in, SongListListener& listener, Ui& ui);
 
-// The search worker: searches, replaces the results list's rows when the answer parsed,
-// shows the final status text and enables the button again. Runs on its own thread in the
-// desktop program and directly in the terminal client.
+// The search worker: searches, hands the listed songs to the listener when the answer parsed,
+// shows the final status text and tells the listener the search ended. Runs on its own thread
+// in the desktop program and directly in the terminal client.
 ServiceOutcome search_worker(const std::string& keyword, const Endpoints& endpoints,
-                             ListTable& results, Ui& ui);
+                             SongListListener& listener, Ui& ui);
 
 }  // namespace zarvex

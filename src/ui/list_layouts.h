@@ -1,10 +1,13 @@
 #pragma once
-// Column widths of the download lists, as the window shows them; width 0 hides a column that
-// carries data for the program (the task number). The song lists' widths come with their layout.
+// Column widths of the window's lists; width 0 hides a column that carries data for the
+// program (the task number).
 
 #include <vector>
 
 namespace zarvex {
+
+// 质量, 歌曲名, 歌手, 专辑: both song lists (ui/song_list.h).
+inline const std::vector<int> song_list_widths = {50, 150, 120, 130};
 
 // 编号, 文件名, 状态, 大小, 下载进度, 下载ID
 inline const std::vector<int> download_list_widths = {50, 170, 80, 50, 100, 0};

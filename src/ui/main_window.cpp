@@ -5,14 +5,13 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-#include "service/song_row.h"
 #include "ui/built_in_picture.h"
-#include "ui/skin/shadow.h"
-#include "ui/skin/skin.h"
 #include "ui/list_layouts.h"
 #include "ui/login/search_placeholder.h"
 #include "ui/look.h"
 #include "ui/place.h"
+#include "ui/skin/shadow.h"
+#include "ui/skin/skin.h"
 
 namespace zarvex {
 namespace {
@@ -60,11 +59,16 @@ QToolButton* picture_button(QWidget* parent, const char* name, QRect geometry,
 
 }  // namespace
 
-MainWindow::MainWindow(Globals& globals, Ui& ui, WorkerThreads& workers, QWidget* parent)
+MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      globals_(globals),
-      ui_(ui),
-      workers_(workers),
+      downloads_(services.downloads),
+      session_(services.session),
+      playlists_(services.playlists),
+      endpoints_(services.endpoints),
+      update_notice_(services.update_notice),
+      skin_library_(services.skin_library),
+      ui_(services.ui),
+      workers_(services.workers),
       hq_badge_(built_in_picture(QStringLiteral("badge_hq"))),
       sq_badge_(built_in_picture(QStringLiteral("badge_sq"))) {
   setObjectName(QStringLiteral("主窗口"));
@@ -86,11 +90,11 @@ MainWindow::MainWindow(Globals& globals, Ui& ui, WorkerThreads& workers, QWidget
 }
 
 void MainWindow::on_created() {
-  apply_skin(globals_.skin_library);
+  apply_skin(skin_library_);
   attach_shadow(this, 2);
   // The default avatar and the side bar with "歌曲搜索" lit were set up with the side bar.
-  globals_.downloads.settings().load_settings();
-  globals_.downloads.refresh_finished_list();
+  downloads_.settings().load_settings();
+  downloads_.refresh_finished_list();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.
   song_popup_ = new SongPopup(hq_badge_, sq_badge_, this);
@@ -103,9 +107,11 @@ void MainWindow::on_created() {
 }
 
 MainWindow::~MainWindow() {
-  // The pop-ups go first, the song pop-up before the menu window.
+  // The pop-ups go first, the song pop-up before the menu window; then the pages, whose views
+  // show the window's own lists.
   delete song_popup_;
   delete menu_window_;
+  delete pages_;
 }
 
 void MainWindow::build_title_area() {
@@ -192,11 +198,11 @@ void MainWindow::build_search_page(QWidget* page) {
   search_edit_ =
       place(new QLineEdit(search_placeholder_text(), page), "编辑框_搜索歌曲", {9, 24, 359, 32});
   // The invitation to log in leaves on a click into the box and comes back when it is empty.
-  watch_search_box(search_edit_, globals_.session);
+  watch_search_box(search_edit_, session_);
   search_button_ =
       place(new QPushButton(QStringLiteral("搜索"), page), "按钮_搜索", {376, 23, 88, 32});
   search_view_ =
-      place(new ListView(globals_.search_list, song_list_widths(), {hq_badge_, sq_badge_}, page),
+      place(new ListView(search_songs_.table(), song_list_widths, {hq_badge_, sq_badge_}, page),
             "超级列表框_搜索列表", {9, 72, 455, 352});
   // "开启批量下载" has no action.
   place(new QPushButton(QStringLiteral("开启批量下载"), page), "按钮_批量下载选中",
@@ -206,12 +212,12 @@ void MainWindow::build_search_page(QWidget* page) {
 void MainWindow::build_playlist_page(QWidget* page) {
   playlist_box_ = place(new QComboBox(page), "组合框_歌单列表", {6, 16, 456, 20});
   // The box shows the playlist names a worker writes into its table.
-  playlist_box_->setModel(new ListTableModel(globals_.playlist_box, {}, playlist_box_));
+  playlist_box_->setModel(new ListTableModel(playlist_items_.table(), {}, playlist_box_));
   playlist_button_ = place(new QPushButton(QStringLiteral("获取歌单列表"), page),
                            "按钮_获取歌单列表", {376, 414, 88, 32});
-  playlist_view_ = place(
-      new ListView(globals_.playlist_song_list, song_list_widths(), {hq_badge_, sq_badge_}, page),
-      "超级列表框_歌单列表", {6, 48, 456, 360});
+  playlist_view_ =
+      place(new ListView(playlist_songs_.table(), song_list_widths, {hq_badge_, sq_badge_}, page),
+            "超级列表框_歌单列表", {6, 48, 456, 360});
 }
 
 void MainWindow::build_download_page(QWidget* page) {
@@ -222,11 +228,11 @@ void MainWindow::build_download_page(QWidget* page) {
   pause_all_button_ = place(new QPushButton(QStringLiteral("全部暂停"), downloads),
                             "按钮_下载_全部暂停", {96, 32, 80, 32});
   download_view_ =
-      place(new ListView(globals_.downloads.download_list(), download_list_widths, {}, downloads),
+      place(new ListView(downloads_.download_list(), download_list_widths, {}, downloads),
             "超级列表框_下载列表", {8, 72, 456, 328});
   QWidget* finished = download_tabs_->add_page(QStringLiteral("已完成"));
   finished_view_ =
-      place(new ListView(globals_.downloads.finished_list(), finished_list_widths, {}, finished),
+      place(new ListView(downloads_.finished_list(), finished_list_widths, {}, finished),
             "超级列表框_已完成列表", {8, 26, 456, 342});
   open_folder_button_ = place(new QPushButton(QStringLiteral("打开下载目录"), finished),
                               "按钮_打开下载目录", {365, 373, 96, 29});
@@ -246,7 +252,7 @@ void MainWindow::build_support_page(QWidget* page) {
 }
 
 void MainWindow::open_song_popup(int source) {
-  globals_.song_source = source;
+  song_source_ = source;
   song_popup_->show_at(QCursor::pos());
 }
 

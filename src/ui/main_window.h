@@ -3,7 +3,9 @@
 // control with the song search, my playlists, downloads and support pages, the status bar, and
 // the song pop-up and menu window it opens at the mouse. Every control carries its own name as
 // object name. The work behind the controls is done by the system's routines, on worker threads
-// where it waits for the network; no worker touches a widget.
+// where it waits for the network; no worker touches a widget. The window keeps what it shows:
+// the song lists with the songs behind their rows, the playlist box, and which list the song
+// pop-up was opened from.
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,23 +16,41 @@
 #include <QWidget>
 #include <array>
 
-#include "app/globals.h"
+#include "download/download_manager.h"
 #include "platform/ui_port.h"
+#include "service/endpoints.h"
+#include "service/playlists.h"
+#include "session/session.h"
+#include "skin/memory_library.h"
 #include "ui/click_label.h"
 #include "ui/list_view.h"
 #include "ui/menu_window.h"
+#include "ui/playlist_box.h"
+#include "ui/song_list.h"
 #include "ui/song_popup.h"
 #include "ui/status_bar.h"
 #include "ui/tab_control.h"
 #include "ui/worker_threads.h"
+#include "update/update_notice.h"
 
 namespace zarvex {
+
+// What the window works with; the program builds these and they outlive the window.
+struct WindowServices {
+  DownloadManager& downloads;
+  Session& session;
+  PlaylistList& playlists;
+  const Endpoints& endpoints;
+  UpdateNoticeSlot& update_notice;
+  const MemoryLibrary& skin_library;
+  Ui& ui;                  // shows the boxes and status texts of the routines started here
+  WorkerThreads& workers;  // runs them; joined before the window goes
+};
 
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  // `ui` shows the boxes and status texts of the routines started here; `workers` runs them.
-  MainWindow(Globals& globals, Ui& ui, WorkerThreads& workers, QWidget* parent = nullptr);
+  explicit MainWindow(const WindowServices& services, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Side bar: highlights entry n (0..3), draws the others normal, shows page n.
@@ -43,6 +63,8 @@ class MainWindow : public QWidget {
   // Opens the song pop-up at the mouse for the list `source` (1 search, 2 playlist songs);
   // the lists' right click calls it only when a row is selected.
   void open_song_popup(int source);
+  // The list the song pop-up was last opened from; 0 before it opened.
+  int song_source() const { return song_source_; }
   void open_menu_window();
   // A quality chosen in the song pop-up (1 128K mp3, 2 320K mp3, 3 APE, 4 FLAC).
   void choose_quality(int quality);
@@ -57,6 +79,8 @@ class MainWindow : public QWidget {
   ListView* playlist_view() const { return playlist_view_; }
   ListView* download_view() const { return download_view_; }
   ListView* finished_view() const { return finished_view_; }
+  SongList& search_songs() { return search_songs_; }
+  SongList& playlist_songs() { return playlist_songs_; }
 
  signals:
   // The user confirmed leaving; the program ends without stopping running downloads.
@@ -100,9 +124,20 @@ class MainWindow : public QWidget {
   void open_settings_window();
   void open_about_window();
 
-  Globals& globals_;
+  DownloadManager& downloads_;
+  Session& session_;
+  PlaylistList& playlists_;
+  const Endpoints& endpoints_;
+  UpdateNoticeSlot& update_notice_;
+  const MemoryLibrary& skin_library_;
   Ui& ui_;
   WorkerThreads& workers_;
+
+  // Shown by views on the pages; the destructor deletes the pages before these go.
+  SongList search_songs_;
+  SongList playlist_songs_;
+  PlaylistBox playlist_items_;
+  int song_source_ = 0;  // 1 search, 2 playlist songs
 
   QPixmap hq_badge_;
   QPixmap sq_badge_;

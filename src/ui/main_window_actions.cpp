@@ -1,6 +1,6 @@
 // What the main window's controls do: each handler runs on the GUI thread and hands the work
 // to the system's routines, starting a worker thread where a routine waits for the network.
-// A worker gets copies of what the user acted on (the keyword, the chosen row, the session),
+// A worker gets copies of what the user acted on (the keyword, the chosen song, the session),
 // taken here when the user acted.
 
 #include <QMenu>
@@ -13,6 +13,7 @@
 #include "service/quality.h"
 #include "service/song_search.h"
 #include "ui/about_window.h"
+#include "ui/button_request.h"
 #include "ui/gbk_text.h"
 #include "ui/login/sign_in.h"
 #include "ui/main_window.h"
@@ -27,10 +28,10 @@ void MainWindow::connect_controls() {
   connect(menu_button_, &QToolButton::clicked, this, [this] { open_menu_window(); });
   // The avatar box is the login button.
   connect(avatar_, &ClickLabel::clicked, this,
-          [this] { sign_in(this, globals_.session, globals_.endpoints, avatar_, ui_); });
+          [this] { sign_in(this, session_, endpoints_, avatar_, ui_); });
   connect(status_bar_, &StatusBar::clicked, this, [this] { open_status_address(); });
   connect(progress_timer_, &QTimer::timeout, this,
-          [this] { with_timer_held([this] { globals_.downloads.tick(); }); });
+          [this] { with_timer_held([this] { downloads_.tick(); }); });
 
   connect(search_button_, &QPushButton::clicked, this, [this] { search(); });
   connect(playlist_button_, &QPushButton::clicked, this, [this] { fetch_playlist_list(); });
@@ -46,13 +47,13 @@ void MainWindow::connect_controls() {
   connect(search_view_, &ListView::right_clicked, this, [this] { open_song_popup(1); });
   connect(playlist_view_, &ListView::right_clicked, this, [this] { open_song_popup(2); });
 
-  DownloadManager& downloads = globals_.downloads;
+  DownloadManager& downloads = downloads_;
   connect(start_all_button_, &QPushButton::clicked, this,
           [this, &downloads] { with_timer_held([&downloads] { downloads.start_all(); }); });
   connect(pause_all_button_, &QPushButton::clicked, this,
           [this, &downloads] { with_timer_held([&downloads] { downloads.pause_all(); }); });
   connect(open_folder_button_, &QPushButton::clicked, this,
-          [this] { ui_.open_url(globals_.downloads.settings().snapshot().setdir); });
+          [this] { ui_.open_url(downloads_.settings().snapshot().setdir); });
 }
 
 void MainWindow::connect_pop_ups() {
@@ -67,7 +68,7 @@ void MainWindow::connect_pop_ups() {
   connect(finished_view_, &ListView::right_clicked, this,
           [this](QPoint at) { menu_window_->finished_menu()->popup(at); });
 
-  DownloadManager& downloads = globals_.downloads;
+  DownloadManager& downloads = downloads_;
   // The row is the one selected when the user chose the item; no tick moves it meanwhile (a
   // tick while a question is up could rebuild the list and put another row under the number).
   auto on_selected_row = [this](ListTable& list, auto action) {
@@ -91,40 +92,40 @@ void MainWindow::connect_pop_ups() {
 }
 
 void MainWindow::start_update_notice() {
-  const std::string address = globals_.endpoints.announce;
+  const std::string address = endpoints_.announce;
   if (address.empty()) return;
-  const HttpOptions options = globals_.endpoints.http;
+  const HttpOptions options = endpoints_.http;
   workers_.start([this, address, options] {
     check_for_update(
         address,
         [&options](const std::string& page) { return fetch_with_headers(page, {}, options); },
-        globals_.update_notice, ui_);
+        update_notice_, ui_);
   });
 }
 
 void MainWindow::search() {
-  if (!begin_search(globals_.session.logged_in(), ui_)) return;
+  ButtonRequest<std::vector<SongRow>> request(search_button_, search_songs_);
+  if (!begin_search(session_.logged_in(), request, ui_)) return;
   const std::string keyword = gbk_from_qt(search_edit_->text());
   workers_.start(
-      [this, keyword] { search_worker(keyword, globals_.endpoints, globals_.search_list, ui_); });
+      [this, keyword, request]() mutable { search_worker(keyword, endpoints_, request, ui_); });
 }
 
 void MainWindow::fetch_playlist_list() {
-  begin_playlist_list(ui_);
-  const SessionRecord session = globals_.session.snapshot();
-  workers_.start([this, session] {
-    playlist_list_worker(session, &globals_.session, globals_.endpoints, globals_.playlists,
-                         globals_.playlist_box, ui_);
+  ButtonRequest<std::vector<Playlist>> request(playlist_button_, playlist_items_);
+  begin_playlist_list(request);
+  const SessionRecord session = session_.snapshot();
+  workers_.start([this, session, request]() mutable {
+    playlist_list_worker(session, &session_, endpoints_, playlists_, request, ui_);
   });
 }
 
 void MainWindow::choose_playlist(int position) {
-  globals_.playlist_box.set_selected(position);
-  if (!globals_.playlists.choice_loads_songs(position)) return;
-  const SessionRecord session = globals_.session.snapshot();
+  playlist_items_.table().set_selected(position);
+  if (!playlists_.choice_loads_songs(position)) return;
+  const SessionRecord session = session_.snapshot();
   workers_.start([this, session, position] {
-    playlist_songs_worker(session, globals_.endpoints, globals_.playlists, position,
-                          globals_.playlist_song_list, ui_);
+    playlist_songs_worker(session, endpoints_, playlists_, position, playlist_songs_, ui_);
   });
 }
 
@@ -132,14 +133,15 @@ void MainWindow::choose_quality(int quality) {
   // Giving the main window the focus deactivates the pop-up, which hides it.
   activateWindow();
   song_popup_->hide();
-  ListTable& list = globals_.song_source == 1 ? globals_.search_list : globals_.playlist_song_list;
-  if (!offer_quality(quality, list, ui_)) return;
-  // The row as it is now: a later change of the selection does not change this download.
-  const ListRow row = list.row(static_cast<std::size_t>(list.selected()));
-  const SessionRecord session = globals_.session.snapshot();
-  workers_.start([this, quality, row, session] {
-    ServiceSongService service(globals_.endpoints, session);
-    start_song_download(globals_.downloads, service, quality, row);
+  // The song as it is now: a later change of the selection or the list does not change this
+  // download.
+  const std::optional<SongRow> song =
+      (song_source_ == 1 ? search_songs_ : playlist_songs_).selected_song();
+  if (!offer_quality(quality, song ? &*song : nullptr, ui_)) return;
+  const SessionRecord session = session_.snapshot();
+  workers_.start([this, quality, song = *song, session] {
+    ServiceSongService service(endpoints_, session);
+    start_song_download(downloads_, service, quality, song);
   });
 }
 
@@ -147,15 +149,14 @@ void MainWindow::confirm_exit() {
   static const std::string question = gbk_from_utf8("还有下载任务没有完成，是否要继续退出？");
   // Every listed task counts, running, waiting or paused; running downloads are not stopped.
   bool leave = false;
-  with_timer_held([&] {
-    leave = globals_.downloads.download_list().row_count() == 0 || ui_.ask_yes_no(question);
-  });
+  with_timer_held(
+      [&] { leave = downloads_.download_list().row_count() == 0 || ui_.ask_yes_no(question); });
   if (leave) emit end_program_requested();
 }
 
 void MainWindow::open_status_address() {
   // The announcement page names the address; only a web address is handed to the desktop.
-  const std::string address = globals_.update_notice.current().download_url;
+  const std::string address = update_notice_.current().download_url;
   if (is_web_address(address)) ui_.open_url(address);
 }
 
@@ -171,12 +172,12 @@ void MainWindow::show_help() {
 }
 
 void MainWindow::open_settings_window() {
-  SettingsWindow window(globals_.downloads.settings(), ui_, this);
+  SettingsWindow window(downloads_.settings(), ui_, this);
   window.exec();
 }
 
 void MainWindow::open_about_window() {
-  AboutWindow window(globals_.endpoints.maker_site, ui_, this);
+  AboutWindow window(endpoints_.maker_site, ui_, this);
   window.exec();
 }
 

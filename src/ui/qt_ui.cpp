@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMetaObject>
 #include <QThread>
 #include <QUrl>
@@ -44,17 +42,7 @@ QtUi::Box make_box(std::string_view text, std::string_view caption, MessageIcon 
   return box;
 }
 
-bool valid_utf8(std::string_view text) {
-  QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  return decoded.toUtf8() == QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
-
-QString control_object_name(std::string_view name) {
-  if (valid_utf8(name)) return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  return qt_from_gbk(name);
-}
 
 QtUi::QtUi(QObject* parent) : QObject(parent) {}
 
@@ -88,7 +76,6 @@ void QtUi::attach(QWidget* root) {
   root_ = root;
   // The progress tick sets a status text every second: the bar is not searched for each time.
   status_bar_ = root ? root->findChild<StatusBar*>(QStringLiteral("状态条1")) : nullptr;
-  watch_inputs(root);
 }
 
 void QtUi::set_box_handler(BoxHandler handler) {
@@ -96,35 +83,6 @@ void QtUi::set_box_handler(BoxHandler handler) {
 }
 void QtUi::set_open_handler(OpenHandler handler) {
   open_handler_ = std::move(handler);
-}
-
-void QtUi::watch_inputs(QWidget* root) {
-  if (!root) return;
-  auto remember = [this](const QString& name, const QString& text) {
-    std::lock_guard lock(text_mutex_);
-    input_texts_[name] = gbk_from_qt(text);
-  };
-  for (auto* edit : root->findChildren<QLineEdit*>()) {
-    const QString name = edit->objectName();
-    if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) continue;
-    remember(name, edit->text());
-    connect(edit, &QLineEdit::textChanged, this,
-            [remember, name](const QString& text) { remember(name, text); });
-  }
-  for (auto* combo : root->findChildren<QComboBox*>()) {
-    const QString name = combo->objectName();
-    if (name.isEmpty()) continue;
-    remember(name, combo->currentText());
-    connect(combo, &QComboBox::currentTextChanged, this,
-            [remember, name](const QString& text) { remember(name, text); });
-  }
-}
-
-QWidget* QtUi::find_control(const std::string& name) const {
-  if (!root_) return nullptr;
-  const QString object_name = control_object_name(name);
-  if (root_->objectName() == object_name) return root_;
-  return root_->findChild<QWidget*>(object_name);
 }
 
 bool QtUi::show_box(const Box& box) {
@@ -194,19 +152,6 @@ void QtUi::open_url(std::string_view address) {
       QDesktopServices::openUrl(QUrl(target));
     }
   });
-}
-
-void QtUi::set_enabled(std::string_view control_name, bool enabled) {
-  on_gui([this, name = std::string(control_name), enabled] {
-    if (auto* control = find_control(name)) control->setEnabled(enabled);
-  });
-}
-
-std::string QtUi::read_text(std::string_view control_name) {
-  const QString name = control_object_name(control_name);
-  std::lock_guard lock(text_mutex_);
-  auto it = input_texts_.find(name);
-  return it == input_texts_.end() ? std::string() : it->second;
 }
 
 }  // namespace zarvex

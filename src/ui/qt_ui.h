@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -42,10 +41,8 @@ class QtUi : public QObject, public Ui {
   // now on, are answered No, so no worker waits for a box that will never be answered.
   void close();
 
-  // The window whose controls, status bar and inputs the port reaches by object name; it also
-  // owns the boxes. Its status bar and inputs are the ones it has now. Inputs (line edits, combo
-  // boxes) are watched from now on, so a worker reads their text without waiting for the GUI
-  // thread.
+  // The window whose status bar ("状态条1", the one it has now) shows the status texts; it also
+  // owns the boxes.
   void attach(QWidget* root);
   void set_box_handler(BoxHandler handler);
   void set_open_handler(OpenHandler handler);
@@ -55,8 +52,6 @@ class QtUi : public QObject, public Ui {
   bool ask_yes_no(std::string_view text, std::string_view caption, MessageIcon icon) override;
   void set_clipboard(std::string_view text) override;
   void open_url(std::string_view address) override;
-  void set_enabled(std::string_view control_name, bool enabled) override;
-  std::string read_text(std::string_view control_name) override;
 
  private:
   bool on_gui_thread() const;
@@ -64,23 +59,15 @@ class QtUi : public QObject, public Ui {
   // Runs `action` now on the GUI thread, or posts it there from a worker.
   void on_gui(std::function<void()> action);
   bool show_box(const Box& box);
-  QWidget* find_control(const std::string& name) const;
-  void watch_inputs(QWidget* root);
 
   QPointer<QWidget> root_;
   QPointer<StatusBar> status_bar_;  // "状态条1" of the root, found once
   BoxHandler box_handler_;
   OpenHandler open_handler_;
 
-  std::mutex text_mutex_;
-  std::map<QString, std::string> input_texts_;  // GBK, by object name
-
   std::mutex question_mutex_;
   std::condition_variable question_answered_;
   bool closing_ = false;
 };
-
-// The control name a core routine passes (UTF-8, or GBK from a converted text) as an object name.
-QString control_object_name(std::string_view name);
 
 }  // namespace zarvex

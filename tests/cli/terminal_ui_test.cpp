@@ -47,13 +47,9 @@ TEST_F(TerminalUiTest, TextsGoToStderrInUtf8AndQuestionsAreAnsweredNo) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(TerminalUiTest, KeepsInputTextsAndTheClipboard) {
+TEST_F(TerminalUiTest, KeepsTheClipboard) {
   TerminalUi ui;
-  EXPECT_EQ(ui.read_text("box"), "");
-  ui.set_text("box", "kw");
   ui.set_clipboard("{\"a\":1}");
-  EXPECT_EQ(ui.read_text("box"), "kw");
-  EXPECT_EQ(ui.read_text("other"), "");
   EXPECT_EQ(ui.clipboard(), "{\"a\":1}");
 }
 

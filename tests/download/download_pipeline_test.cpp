@@ -43,9 +43,14 @@ class HostSongService : public SongService {
   test::TestMediaHost& host_;
 };
 
-ListRow song(const std::string& name, const std::string& media_mid) {
-  ListRow row;
-  row.cells = {"", name, "singer", "album", "mid", "128mp3", "id" + name, media_mid};
+SongRow song(const std::string& name, const std::string& media_mid) {
+  SongRow row;
+  row.title = name;
+  row.singer = "singer";
+  row.album = "album";
+  row.mid = "mid";
+  row.id = "id" + name;
+  row.media_mid = media_mid;
   return row;
 }
 

@@ -50,10 +50,15 @@ class ScriptedSongService : public SongService {
   std::mutex mutex_;
 };
 
-ListRow song_row(const std::string& name, const std::string& singer, const std::string& album,
+SongRow song_row(const std::string& name, const std::string& singer, const std::string& album,
                  const std::string& id = "97773") {
-  ListRow row;
-  row.cells = {"1", name, singer, album, "mid_" + name, "128mp3320mp3flac", id, "media_" + name};
+  SongRow row;
+  row.title = name;
+  row.singer = singer;
+  row.album = album;
+  row.mid = "mid_" + name;
+  row.id = id;
+  row.media_mid = "media_" + name;
   return row;
 }
 
@@ -76,7 +81,7 @@ class DownloadStartTest : public ::testing::Test {
     manager_->settings().load_settings();
     return *manager_;
   }
-  StartResult start(int quality, const ListRow& row) {
+  StartResult start(int quality, const SongRow& row) {
     return start_song_download(manager(), service_, quality, row);
   }
 
@@ -242,7 +247,7 @@ TEST_F(DownloadStartTest, SameSongChosenTwiceAtOnceMakesOneTask) {
   constexpr int kThreads = 6;
   std::vector<StartResult> results(kThreads);
   std::vector<std::thread> threads;
-  const ListRow row = song_row("Song", "Singer", "A");
+  const SongRow row = song_row("Song", "Singer", "A");
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] { results[i] = start_song_download(*manager_, service_, 2, row); });
   for (auto& t : threads)

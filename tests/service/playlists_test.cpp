@@ -7,7 +7,7 @@
 
 #include "fake_service.h"
 #include "platform/codepage.h"
-#include "support/recording_ui.h"
+#include "support/recording_listener.h"
 
 namespace zarvex {
 namespace {
@@ -40,15 +40,21 @@ class PlaylistsTest : public ::testing::Test {
   ServiceOutcome list_playlists() {
     return playlist_list_worker(session, &owner, endpoints, playlists, box, ui);
   }
+  std::vector<std::string> box_names() const {
+    std::vector<std::string> names;
+    for (const Playlist& playlist : box.answer().value_or(std::vector<Playlist>{}))
+      names.push_back(playlist.diss_name);
+    return names;
+  }
 
   test::FakeService service;
   Endpoints endpoints;
   SessionRecord session;
   Session owner;
   PlaylistList playlists;
-  ListTable box{{"name"}};
-  ListTable songs{playlist_song_columns()};
   test::RecordingUi ui;
+  test::RecordingListener<std::vector<Playlist>> box{ui};
+  test::RecordingListener<std::vector<SongRow>> songs{ui};
 };
 
 TEST_F(PlaylistsTest, BoxShowsThePlaylistsReversedAndEachItemLoadsItsOwnSongs) {
@@ -62,12 +68,9 @@ TEST_F(PlaylistsTest, BoxShowsThePlaylistsReversedAndEachItemLoadsItsOwnSongs) {
 
   ServiceOutcome outcome = list_playlists();
   EXPECT_TRUE(outcome.parsed);
-  ASSERT_EQ(box.row_count(), 3u);
-  EXPECT_EQ(box.cell(0, 0), gbk_from_utf8("民谣"));
-  EXPECT_EQ(box.cell(1, 0), "Jazz");
-  EXPECT_EQ(box.cell(2, 0), "Rock");
-  EXPECT_EQ(box.selected(), 0);
+  EXPECT_EQ(box_names(), (std::vector<std::string>{gbk_from_utf8("民谣"), "Jazz", "Rock"}));
   EXPECT_EQ(ui.status(status_service), gbk_from_utf8("获取歌单列表完成"));
+  EXPECT_EQ(ui.calls().back().kind, "ended");
   EXPECT_EQ(owner.cookie(), "skey=@new; uin=o12345");
   EXPECT_EQ(service.request_lines().at(0),
             "GET /rsc/fcgi-bin/fcg_user_created_diss?hostuin=12345&sin=0&size=32"
@@ -88,10 +91,10 @@ TEST_F(PlaylistsTest, BoxShowsThePlaylistsReversedAndEachItemLoadsItsOwnSongs) {
     SCOPED_TRACE(c.title);
     ASSERT_TRUE(playlists.choice_loads_songs(c.position));
     EXPECT_TRUE(playlist_songs_worker(session, endpoints, playlists, c.position, songs, ui).parsed);
-    ASSERT_EQ(songs.row_count(), 1u);
-    EXPECT_EQ(songs.cell(0, song_column_title), c.title);
+    ASSERT_EQ(songs.answer()->size(), 1u);
+    EXPECT_EQ(songs.answer()->at(0).title, c.title);
     // A playlist song carries no 128 size: the 128 download is always offered.
-    EXPECT_EQ(songs.cell(0, song_column_tags), "128mp3320mp3");
+    EXPECT_EQ(quality_tags(songs.answer()->at(0)), "128mp3320mp3");
     EXPECT_FALSE(playlists.choice_loads_songs(c.position));
     EXPECT_EQ(ui.status(status_service), gbk_from_utf8("获取歌单完毕"));
     // The clipboard holds the answer without its call "playlistinfoCallback(" ... ")".
@@ -108,13 +111,13 @@ TEST_F(PlaylistsTest, AListThatDoesNotParseKeepsTheBoxAndLoadsNothing) {
   ASSERT_EQ(playlists.size(), 3u);
 
   service.serve(list_path, three_playlists + ";");
+  const std::size_t arrivals = ui.texts_of("arrived").size();
   ServiceOutcome outcome = list_playlists();
   EXPECT_FALSE(outcome.parsed);
-  EXPECT_EQ(box.row_count(), 3u);
+  // Nothing reaches the box, which keeps its items; the request still ends.
+  EXPECT_EQ(ui.texts_of("arrived").size(), arrivals);
   EXPECT_EQ(playlists.size(), 0u);
-  const auto calls = ui.calls();
-  EXPECT_EQ(calls.back().kind, "enable");
-  EXPECT_EQ(calls.back().caption, "1");
+  EXPECT_EQ(ui.calls().back().kind, "ended");
 
   // The box still offers items the list no longer has: choosing one requests nothing.
   const std::size_t requests = service.request_lines().size();
@@ -129,12 +132,16 @@ TEST_F(PlaylistsTest, ItemPositionsOutsideTheListFindNoPlaylist) {
     int position;
     const char* tid;  // nullptr: none
   } cases[] = {{0, "3"}, {1, "2"}, {2, "1"}, {3, nullptr}, {-1, nullptr}};
+  const std::vector<Playlist> shown = playlists.shown();
+  ASSERT_EQ(shown.size(), 3u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     auto found = playlists.shown_at(c.position);
     ASSERT_EQ(found.has_value(), c.tid != nullptr);
     if (found) {
       EXPECT_EQ(found->tid, c.tid);
+      // The box's item at that position is the same playlist.
+      EXPECT_EQ(shown[static_cast<std::size_t>(c.position)].tid, c.tid);
     }
   }
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/list_table.h"
 #include "service/quality.h"
 #include "service/song_row.h"
 
@@ -40,11 +39,7 @@ TEST(SongList, MarkAndTagsFollowTheSizes) {
   }
 }
 
-TEST(SongList, FillReplacesTheRowsWithCleanedColumns) {
-  ListTable list(search_list_columns());
-  list.add_row({"", "old"}, 0);
-  list.set_selected(0);
-
+TEST(SongList, ListedSongsHaveTheirTextsCleanedAndKeepTheirQualities) {
   SongRow a = song("0", "0", "9", "4");
   a.title = "AC/DC & Co. ?";
   a.singer = "\xD6\xDC.\xBD\xDC\xC2\xD7";  // a name with a dot between GBK characters
@@ -54,33 +49,28 @@ TEST(SongList, FillReplacesTheRowsWithCleanedColumns) {
   a.media_mid = "m/m";
   SongRow b = song("1", "0", "0", "0");
   b.title = "Second";
-  fill_song_list(list, {a, b});
 
-  ASSERT_EQ(list.row_count(), 2u);
-  EXPECT_EQ(list.selected(), -1);
-  const std::vector<std::string> first = {"",
-                                          "AC-DC  Co \xA3\xBF",
-                                          "\xD6\xDC\xBD\xDC\xC2\xD7",
-                                          "Back-InBlack",
-                                          "001ab",
-                                          "128mp3320mp3",
-                                          "123",
-                                          "m-m"};
-  EXPECT_EQ(list.row(0).cells, first);
-  EXPECT_EQ(list.image(0), song_mark_hq);
-  EXPECT_EQ(list.cell(1, song_column_title), "Second");
-  EXPECT_EQ(list.cell(1, song_column_tags), "ape");
-  EXPECT_EQ(list.image(1), song_mark_sq);
-
-  fill_song_list(list, {});
-  EXPECT_EQ(list.row_count(), 0u);
+  const std::vector<SongRow> listed = listed_songs({a, b});
+  ASSERT_EQ(listed.size(), 2u);
+  const SongRow& first = listed[0];
+  EXPECT_EQ(first.title, "AC-DC  Co \xA3\xBF");
+  EXPECT_EQ(first.singer, "\xD6\xDC\xBD\xDC\xC2\xD7");
+  EXPECT_EQ(first.album, "Back-InBlack");
+  EXPECT_EQ(first.mid, "001ab");
+  EXPECT_EQ(first.id, "123");
+  EXPECT_EQ(first.media_mid, "m-m");
+  EXPECT_EQ(quality_tags(first), "128mp3320mp3");
+  EXPECT_EQ(quality_mark(first), song_mark_hq);
+  EXPECT_EQ(listed[1].title, "Second");
+  EXPECT_EQ(quality_tags(listed[1]), "ape");
+  EXPECT_EQ(quality_mark(listed[1]), song_mark_sq);
+  EXPECT_TRUE(listed_songs({}).empty());
 }
 
-TEST(SongList, QualityIsAvailableOnlyWhenTheSelectedRowCarriesItsTag) {
-  ListTable list(playlist_song_columns());
-  fill_song_list(list, {song("0", "0", "9", "4"), song("0", "30", "0", "")});
+TEST(SongList, QualityIsAvailableOnlyWhenTheChosenSongCarriesItsTag) {
+  const SongRow songs[] = {song("0", "0", "9", "4"), song("0", "30", "0", "")};
   struct Case {
-    int selected;
+    int chosen;  // -1: no song chosen
     int quality;
     bool available;
   } cases[] = {
@@ -88,9 +78,9 @@ TEST(SongList, QualityIsAvailableOnlyWhenTheSelectedRowCarriesItsTag) {
       {1, 4, true}, {1, 3, false}, {-1, 3, false}, {-1, 1, false}, {0, 0, false}, {0, 5, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "row " << c.selected << " quality " << c.quality);
-    list.set_selected(c.selected);
-    EXPECT_EQ(quality_available(c.quality, list), c.available);
+    SCOPED_TRACE(::testing::Message() << "song " << c.chosen << " quality " << c.quality);
+    const SongRow* chosen = c.chosen < 0 ? nullptr : &songs[c.chosen];
+    EXPECT_EQ(quality_available(c.quality, chosen), c.available);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "fake_service.h"
 #include "platform/codepage.h"
-#include "support/recording_ui.h"
+#include "support/recording_listener.h"
 
 namespace zarvex {
 namespace {
@@ -69,22 +69,29 @@ TEST(SongSearch, ReadsEverySongOfTheAnswerInOrder) {
             std::string::npos);
 }
 
-TEST(SongSearch, WorkerReplacesTheListOnlyWhenTheAnswerParses) {
+std::vector<std::string> kinds(const test::RecordingUi& ui) {
+  std::vector<std::string> out;
+  for (const auto& call : ui.calls())
+    out.push_back(call.kind);
+  return out;
+}
+
+TEST(SongSearch, WorkerHandsOverListedSongsOnlyWhenTheAnswerParses) {
   test::FakeService service;
   ASSERT_TRUE(service.ok());
   Endpoints endpoints;
   endpoints.api_https = service.base();
   const std::string done = gbk_from_utf8("搜索完毕");
-  const std::string button = gbk_from_utf8("按钮_搜索");
+  using Kinds = std::vector<std::string>;
 
   struct Case {
     const char* what;
     std::string body;
     bool parsed;
-    std::size_t rows;  // rows of the list afterwards; the list starts with one old row
+    std::size_t songs;
   } cases[] = {
       {"two songs", search_answer(two_songs), true, 2},
-      {"text after the call", search_answer(two_songs) + ";", false, 1},
+      {"text after the call", search_answer(two_songs) + ";", false, 0},
       {"no answer", "", true, 0},
       // Without the song list the missing path counts as one element: one empty record.
       {"no song list", "callback({\"code\":0,\"data\":{}})", true, 1},
@@ -92,46 +99,54 @@ TEST(SongSearch, WorkerReplacesTheListOnlyWhenTheAnswerParses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     service.serve(search_path, c.body);
-    ListTable results(search_list_columns());
-    results.add_row({"", "old"});
     test::RecordingUi ui;
-    ServiceOutcome outcome = search_worker("kw", endpoints, results, ui);
+    test::RecordingListener<std::vector<SongRow>> listener(ui);
+    ServiceOutcome outcome = search_worker("kw", endpoints, listener, ui);
     EXPECT_EQ(outcome.parsed, c.parsed);
-    ASSERT_EQ(results.row_count(), c.rows);
-    if (!c.parsed) {
-      EXPECT_EQ(results.cell(0, song_column_title), "old");
+    // An answer that does not parse leaves the front end's list as it was. The list is filled
+    // before the status text and the end, which gives the search control back.
+    ASSERT_EQ(listener.answer().has_value(), c.parsed);
+    if (c.parsed) {
+      EXPECT_EQ(listener.answer()->size(), c.songs);
     }
+    const Kinds expected =
+        c.parsed ? Kinds{"arrived", "status", "ended"} : Kinds{"status", "ended"};
+    EXPECT_EQ(kinds(ui), expected);
     EXPECT_EQ(ui.status(status_service), done);
-    const auto calls = ui.calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().kind, "enable");
-    EXPECT_EQ(calls.back().text, button);
-    EXPECT_EQ(calls.back().caption, "1");
   }
+
+  // The songs come cleaned as a list shows them: their texts become file names.
+  service.serve(search_path, search_answer(two_songs));
+  test::RecordingUi ui;
+  test::RecordingListener<std::vector<SongRow>> listener(ui);
+  search_worker("kw", endpoints, listener, ui);
+  ASSERT_EQ(listener.answer()->size(), 2u);
+  EXPECT_EQ(listener.answer()->at(1).title, "Who\xA3\xBF");
+  EXPECT_EQ(listener.answer()->at(1).album, "CD");
+  EXPECT_EQ(listener.answer()->at(1).media_mid, "mm2");
 
   // The record of an answer without a song list has empty texts and every quality.
   service.serve(search_path, "callback({\"code\":0,\"data\":{}})");
-  ListTable results(search_list_columns());
-  test::RecordingUi ui;
-  search_worker("kw", endpoints, results, ui);
-  EXPECT_EQ(results.cell(0, song_column_title), "");
-  EXPECT_EQ(results.cell(0, song_column_tags), "128mp3320mp3apeflac");
-  EXPECT_EQ(results.image(0), song_mark_sq);
+  test::RecordingListener<std::vector<SongRow>> empty(ui);
+  search_worker("kw", endpoints, empty, ui);
+  const SongRow& record = empty.answer()->at(0);
+  EXPECT_EQ(record.title, "");
+  EXPECT_EQ(quality_tags(record), "128mp3320mp3apeflac");
+  EXPECT_EQ(quality_mark(record), song_mark_sq);
 }
 
 TEST(SongSearch, StartingASearchNeedsALogin) {
   test::RecordingUi refused;
-  EXPECT_FALSE(begin_search(false, refused));
+  test::RecordingListener<std::vector<SongRow>> refused_listener(refused);
+  EXPECT_FALSE(begin_search(false, refused_listener, refused));
   ASSERT_EQ(refused.calls().size(), 1u);
   EXPECT_EQ(refused.calls()[0].kind, "message");
   EXPECT_EQ(refused.calls()[0].text, gbk_from_utf8("请点击头像登录后使用"));
 
   test::RecordingUi started;
-  EXPECT_TRUE(begin_search(true, started));
-  const auto calls = started.calls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].kind, "enable");
-  EXPECT_EQ(calls[0].caption, "0");
+  test::RecordingListener<std::vector<SongRow>> listener(started);
+  EXPECT_TRUE(begin_search(true, listener, started));
+  EXPECT_EQ(kinds(started), (std::vector<std::string>{"started", "status"}));
   EXPECT_EQ(started.status(status_service), gbk_from_utf8("正在搜索，请稍后"));
 }
 

@@ -12,9 +12,11 @@
 namespace zarvex::test {
 
 struct UiCall {
-  std::string kind;  // "status", "message", "ask", "clipboard", "open", "enable"
+  // "status", "message", "ask", "clipboard", "open"; a RecordingListener's "started",
+  // "arrived", "ended"
+  std::string kind;
   std::string text;
-  std::string caption;  // for status: the part number; for enable: "1" or "0"
+  std::string caption;  // for status: the part number
   MessageIcon icon = MessageIcon::none;
 };
 
@@ -42,11 +44,8 @@ class RecordingUi : public Ui {
   void open_url(std::string_view address) override {
     record({"open", std::string(address), {}, MessageIcon::none});
   }
-  void set_enabled(std::string_view name, bool enabled) override {
-    record({"enable", std::string(name), enabled ? "1" : "0", MessageIcon::none});
-  }
-  // Every input control is empty.
-  std::string read_text(std::string_view) override { return {}; }
+  // Notes a call that is not the port's own, in order with the port's calls.
+  void note(std::string kind) { record({std::move(kind), {}, {}, MessageIcon::none}); }
 
   // Script: the next ask_yes_no answers (false once they run out).
   void answer(bool yes) {

@@ -16,7 +16,6 @@
 #include "net/http.h"
 #include "platform/codepage.h"
 #include "service/playlists.h"
-#include "service/song_row.h"
 #include "session/avatar_address.h"
 #include "session/session_keys.h"
 #include "support/list_view_clicks.h"
@@ -42,6 +41,14 @@ int find_row(const ListTable& list, std::size_t column, const std::string& text)
   const auto rows = list.rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].cells.size() > column && rows[i].cells[column] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int find_song(const SongList& list, const std::string& title) {
+  const auto songs = list.songs();
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (songs[i].title == title) return static_cast<int>(i);
   }
   return -1;
 }
@@ -110,25 +117,29 @@ class DesktopEndToEndTest : public QObject {
     Program program({"--rate-limit", "4194304"});
     QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
     Globals& globals = program.globals();
+    SongList& results = program.window().search_songs();
 
-    program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
+    auto* keyword = program.control<QLineEdit>("编辑框_搜索歌曲");
+    keyword->setText(QStringLiteral("雨后的城市"));
     auto* search = program.control<QPushButton>("按钮_搜索");
     QTest::mouseClick(search, Qt::LeftButton);
     QVERIFY(!search->isEnabled());
+    // The search has its keyword as typed at the click.
+    keyword->setText(QStringLiteral("别的"));
     QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
     QCOMPARE(program.status(0), QStringLiteral("搜索完毕"));
-    const int full = find_row(globals.search_list, song_column_title, gbk("雨后的城市"));
-    const int live = find_row(globals.search_list, song_column_title, gbk("雨后的城市 (Live)"));
+    const int full = find_song(results, gbk("雨后的城市"));
+    const int live = find_song(results, gbk("雨后的城市 (Live)"));
     QVERIFY(full >= 0 && live >= 0);
     QTRY_COMPARE(program.window().search_view()->model()->rowCount(),
-                 static_cast<int>(globals.search_list.row_count()));
+                 static_cast<int>(results.songs().size()));
 
     // FLAC on a song without it: refused, nothing starts.
-    globals.search_list.set_selected(live);
+    results.table().set_selected(live);
     QCoreApplication::processEvents();
     right_click(program.window().search_view());
     QVERIFY(program.window().song_popup()->isVisible());
-    QCOMPARE(globals.song_source.load(), 1);
+    QCOMPARE(program.window().song_source(), 1);
     QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
     QCOMPARE(program.boxes.size(), std::size_t{1});
     QCOMPARE(program.boxes[0].text,
@@ -136,9 +147,9 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.boxes[0].caption, QStringLiteral("提示"));
 
     // FLAC on the song that has it.
-    globals.search_list.set_selected(full);
+    results.table().set_selected(full);
     QCoreApplication::processEvents();
-    const ListRow chosen = globals.search_list.row(static_cast<std::size_t>(full));
+    const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
     right_click(program.window().search_view());
     QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
     QVERIFY(!program.window().song_popup()->isVisible());
@@ -156,8 +167,7 @@ class DesktopEndToEndTest : public QObject {
     connect(shown, &QAbstractItemModel::dataChanged, this, watch);
     connect(shown, &QAbstractItemModel::modelReset, this, watch);
     ListTable& finished = globals.downloads.finished_list();
-    const std::string base =
-        chosen.cells[song_column_singer] + "-" + chosen.cells[song_column_title];
+    const std::string base = chosen.singer + "-" + chosen.title;
     const bool arrived = QTest::qWaitFor(
         [&] {
           return find_row(finished, 1, base) >= 0 &&
@@ -178,7 +188,7 @@ class DesktopEndToEndTest : public QObject {
     std::ifstream in(path, std::ios::binary);
     QVERIFY2(in, path.c_str());
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string media = "F000" + chosen.cells[song_column_media_mid] + ".flac";
+    const std::string media = "F000" + chosen.media_mid + ".flac";
     const std::int64_t size = standin::media_file_size(media);
     QVERIFY(size > 0);
     QCOMPARE(static_cast<std::int64_t>(bytes.size()), size);
@@ -202,6 +212,7 @@ class DesktopEndToEndTest : public QObject {
     auto* box = program.control<QComboBox>("组合框_歌单列表");
     auto* fetch = program.control<QPushButton>("按钮_获取歌单列表");
     QTest::mouseClick(fetch, Qt::LeftButton);
+    QVERIFY(!fetch->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled() && box->count() == static_cast<int>(answer.size()),
                              30000);
     QCOMPARE(program.status(0), QStringLiteral("获取歌单列表完成"));
@@ -212,17 +223,18 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(box->currentIndex(), 0);
     QCOMPARE(box->currentText(), qt(answer.back().diss_name));
 
-    ListTable& songs = globals.playlist_song_list;
+    SongList& songs = program.window().playlist_songs();
     auto expect_songs_of = [&](int position) {
       test::RecordingUi quiet;
       std::vector<SongRow> rows;
       const Playlist& playlist = answer[answer.size() - 1 - static_cast<std::size_t>(position)];
       QVERIFY(fetch_playlist_songs(session, playlist.tid, globals.endpoints, rows, quiet));
-      QTRY_VERIFY_WITH_TIMEOUT(
-          program.status(0) == QStringLiteral("获取歌单完毕") && songs.row_count() == rows.size(),
-          30000);
+      QTRY_VERIFY_WITH_TIMEOUT(program.status(0) == QStringLiteral("获取歌单完毕") &&
+                                   songs.songs().size() == rows.size(),
+                               30000);
+      const std::vector<SongRow> shown = songs.songs();
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        QCOMPARE(qt(songs.cell(i, song_column_mid)), qt(rows[i].mid));
+        QCOMPARE(qt(shown[i].mid), qt(rows[i].mid));
       }
     };
 
@@ -230,7 +242,7 @@ class DesktopEndToEndTest : public QObject {
     emit box->activated(0);
     QCoreApplication::processEvents();
     QCOMPARE(program.app->workers().running(), 0);
-    QCOMPARE(songs.row_count(), std::size_t{0});
+    QCOMPARE(songs.songs().size(), std::size_t{0});
     QCOMPARE(program.status(0), QStringLiteral("获取歌单列表完成"));
 
     box->setCurrentIndex(1);
@@ -322,7 +334,7 @@ class DesktopEndToEndTest : public QObject {
     QTest::mouseClick(search, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled() && program.app->workers().running() == 0, 30000);
     QCOMPARE(program.status(status_service), QStringLiteral("搜索完毕"));
-    QVERIFY(find_row(globals.search_list, song_column_title, gbk("雨后的城市")) >= 0);
+    QVERIFY(find_song(program.window().search_songs(), gbk("雨后的城市")) >= 0);
     QCOMPARE(program.boxes.size(), std::size_t{1});
   }
 };

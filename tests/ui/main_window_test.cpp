@@ -26,6 +26,20 @@ std::string gbk(const char* utf8) {
   return gbk_from_utf8(utf8);
 }
 
+// A listed song; the sizes are those of 128, 320, APE and FLAC ("0": not offered).
+SongRow song(const std::string& title, const char* s128 = "1", const char* s320 = "0",
+             const char* ape = "0", const char* flac = "0") {
+  SongRow row;
+  row.title = title;
+  row.singer = "Singer";
+  row.size_128 = s128;
+  row.size_320 = s320;
+  row.size_ape = ape;
+  row.size_flac = flac;
+  derive_quality_flags(row);
+  return row;
+}
+
 void move_mouse_over(QWidget* widget) {
   QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -105,7 +119,7 @@ class MainWindowTest : public QObject {
     ui_ = std::make_unique<ModalUi>();
     globals_ = std::make_unique<Globals>(home_.path().toStdString(), *ui_);
     workers_ = std::make_unique<WorkerThreads>();
-    window_ = std::make_unique<MainWindow>(*globals_, *ui_, *workers_);
+    window_ = std::make_unique<MainWindow>(globals_->window_services(*ui_, *workers_));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -188,14 +202,14 @@ class MainWindowTest : public QObject {
   }
 
   void song_popup_opens_only_over_a_selected_row() {
-    globals_->search_list.add_row({"", "Song", "Singer"});
-    globals_->playlist_song_list.add_row({"", "Other", "Singer"});
+    window_->search_songs().arrived({song("Song")});
+    window_->playlist_songs().arrived({song("Other")});
     QCoreApplication::processEvents();
-    QCOMPARE(globals_->song_source.load(), 0);
+    QCOMPARE(window_->song_source(), 0);
 
     right_click(window_->search_view());
     QVERIFY(!window_->song_popup()->isVisible());
-    QCOMPARE(globals_->song_source.load(), 0);
+    QCOMPARE(window_->song_source(), 0);
 
     struct Case {
       ListView* view;
@@ -206,30 +220,31 @@ class MainWindowTest : public QObject {
       QCoreApplication::processEvents();
       right_click(c.view);
       QVERIFY(window_->song_popup()->isVisible());
-      QCOMPARE(globals_->song_source.load(), c.source);
+      QCOMPARE(window_->song_source(), c.source);
       window_->song_popup()->hide();
     }
     // Without a selection the last source stays.
-    globals_->playlist_song_list.set_selected(-1);
+    window_->playlist_songs().table().set_selected(-1);
     QCoreApplication::processEvents();
     right_click(window_->playlist_view());
     QVERIFY(!window_->song_popup()->isVisible());
-    QCOMPARE(globals_->song_source.load(), 1);
+    QCOMPARE(window_->song_source(), 1);
   }
 
-  void a_selection_in_the_view_reaches_the_table() {
-    for (int i = 0; i < 3; ++i)
-      globals_->search_list.add_row({"", "Song " + std::to_string(i)});
+  void a_selection_in_the_view_picks_the_song_behind_the_row() {
+    SongList& songs = window_->search_songs();
+    songs.arrived({song("Song 0"), song("Song 1"), song("Song 2")});
     QCoreApplication::processEvents();
     ListView* view = window_->search_view();
     const QRect second = view->visualRect(view->model()->index(1, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
-    QCOMPARE(globals_->search_list.selected(), 1);
-    // A worker refilling the table drops the selection; the view follows.
-    globals_->search_list.clear();
-    globals_->search_list.add_row({"", "New"});
+    QCOMPARE(songs.table().selected(), 1);
+    QCOMPARE(songs.selected_song().value_or(SongRow{}).title, std::string("Song 1"));
+    // A worker refilling the list drops the selection; the view follows.
+    songs.arrived({song("New")});
     QTRY_COMPARE(view->selectionModel()->selectedRows().size(), 0);
-    QCOMPARE(globals_->search_list.selected(), -1);
+    QCOMPARE(songs.table().selected(), -1);
+    QVERIFY(!songs.selected_song());
   }
 
   void pop_up_items_take_the_hover_colour_one_at_a_time() {
@@ -343,9 +358,8 @@ class MainWindowTest : public QObject {
   }
 
   void a_missing_format_is_refused_without_a_download() {
-    globals_->search_list.add_row(
-        {"", "Song", "Singer", "Album", "mid1", "128mp3320mp3", "1", "m1"});
-    globals_->playlist_song_list.add_row({"", "Other", "S", "A", "mid2", "128mp3", "2", "m2"});
+    window_->search_songs().arrived({song("Song", "1", "1")});  // 128 and 320
+    window_->playlist_songs().arrived({song("Other", "")});     // 128 only
     struct Case {
       ListView* view;
       int selected;

@@ -1,14 +1,14 @@
-// The desktop's Ui port: workers' calls reach the widgets only through the GUI thread, boxes
-// carry their texts and captions, questions from a worker wait for the answer.
+// The desktop's Ui port and a button's request: workers' calls reach the widgets only through
+// the GUI thread, boxes carry their texts and captions, questions from a worker wait for the
+// answer.
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
 #include "platform/codepage.h"
+#include "ui/button_request.h"
 #include "ui/qt_ui.h"
 #include "ui/status_bar.h"
 
@@ -24,14 +24,11 @@ struct Window {
   QWidget root;
   StatusBar* status;
   QPushButton* button;
-  QLineEdit* edit;
   Window() {
     status = new StatusBar(&root);
     status->setObjectName(QStringLiteral("状态条1"));
     button = new QPushButton(&root);
     button->setObjectName(QStringLiteral("按钮_搜索"));
-    edit = new QLineEdit(QStringLiteral("起初"), &root);
-    edit->setObjectName(QStringLiteral("编辑框_搜索歌曲"));
   }
 };
 
@@ -52,20 +49,27 @@ class QtUiTest : public QObject {
       on_gui.push_back(QThread::currentThread() == window.root.thread());
       return true;
     });
+    // The user's click starts the request on the GUI thread: the button goes at once.
+    KeptAnswer<int> shown;
+    ButtonRequest<int> request(window.button, shown);
+    request.started();
+    QVERIFY(!window.button->isEnabled());
     std::thread worker([&] {
-      ui.set_status_text(0, gbk("正在搜索，请稍后"));
-      ui.set_enabled("按钮_搜索", false);
+      ui.set_status_text(0, gbk("搜索完毕"));
+      request.arrived(7);
+      request.ended();
       ui.message(gbk("当前任务已经存在"), {}, MessageIcon::information);
       ui.message("x", gbk("提示"), MessageIcon::warning);
     });
     worker.join();
-    // Nothing has touched a widget yet: the worker only posted.
+    // Nothing has touched a widget yet: the worker only posted. The answer went on at once.
     QVERIFY(window.status->text(0).isEmpty());
-    QVERIFY(window.button->isEnabled());
-    QVERIFY(boxes.empty());
-    QTRY_COMPARE(boxes.size(), std::size_t{2});
-    QCOMPARE(window.status->text(0), QStringLiteral("正在搜索，请稍后"));
     QVERIFY(!window.button->isEnabled());
+    QVERIFY(boxes.empty());
+    QCOMPARE(shown.answer().value_or(0), 7);
+    QTRY_COMPARE(boxes.size(), std::size_t{2});
+    QCOMPARE(window.status->text(0), QStringLiteral("搜索完毕"));
+    QVERIFY(window.button->isEnabled());
     QCOMPARE(boxes[0].text, QStringLiteral("当前任务已经存在"));
     QCOMPARE(boxes[0].caption, QStringLiteral("信息："));
     QCOMPARE(boxes[0].icon, MessageIcon::information);
@@ -122,29 +126,6 @@ class QtUiTest : public QObject {
     std::thread late([&] { result = ui.ask_yes_no("again?", {}, MessageIcon::none); });
     late.join();
     QCOMPARE(result.load(), 0);
-  }
-
-  void workers_read_inputs_without_waiting() {
-    Window window;
-    auto* box = new QComboBox(&window.root);
-    box->setObjectName(QStringLiteral("组合框_歌单列表"));
-    box->addItems({QStringLiteral("Folk"), QStringLiteral("摇滚")});
-    QtUi ui;
-    ui.attach(&window.root);
-    window.edit->setText(QStringLiteral("周杰伦 晴天"));
-    box->setCurrentIndex(1);
-    std::string text, combo, gbk_named, missing;
-    std::thread worker([&] {
-      text = ui.read_text("编辑框_搜索歌曲");
-      gbk_named = ui.read_text(gbk("编辑框_搜索歌曲"));
-      combo = ui.read_text("组合框_歌单列表");
-      missing = ui.read_text("编辑框_没有");
-    });
-    worker.join();
-    QCOMPARE(text, gbk("周杰伦 晴天"));
-    QCOMPARE(gbk_named, text);
-    QCOMPARE(combo, gbk("摇滚"));
-    QVERIFY(missing.empty());
   }
 
   void opens_only_web_addresses_and_folders() {

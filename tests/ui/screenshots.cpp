@@ -16,7 +16,6 @@
 
 #include "app/app.h"
 #include "platform/codepage.h"
-#include "service/song_row.h"
 #include "support/standin_process.h"
 #include "ui/about_window.h"
 #include "ui/settings_window.h"
@@ -72,25 +71,26 @@ int main(int argc, char** argv) {
   wait_for([&] { return box->count() > 1; }, 20);
   box->setCurrentIndex(1);
   emit box->activated(1);
-  wait_for([&] { return globals.playlist_song_list.row_count() > 0; }, 20);
+  wait_for([&] { return !window.playlist_songs().songs().empty(); }, 20);
   save(&window, out, "main_page1");
 
   window.select_side_entry(0);
   window.findChild<QLineEdit*>(QStringLiteral("编辑框_搜索歌曲"))->setText(QStringLiteral("雨"));
   auto* search = window.findChild<QPushButton*>(QStringLiteral("按钮_搜索"));
   search->click();
-  wait_for([&] { return search->isEnabled() && globals.search_list.row_count() > 0; }, 20);
-  globals.search_list.set_selected(1);
+  SongList& results = window.search_songs();
+  wait_for([&] { return search->isEnabled() && !results.songs().empty(); }, 20);
+  results.table().set_selected(1);
   wait_for([] { return false; }, 1);
   save(&window, out, "main_page0");
 
   window.song_popup()->show_at(window.mapToGlobal(QPoint(330, 200)));
   save(window.song_popup(), out, "song_popup");
   // Two downloads of the first song that has every quality: FLAC and 320K mp3.
-  const auto rows = globals.search_list.rows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].cells[song_column_tags].find("flac") == std::string::npos) continue;
-    globals.search_list.set_selected(static_cast<int>(i));
+  const auto songs = results.songs();
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (!songs[i].has_flac) continue;
+    results.table().set_selected(static_cast<int>(i));
     QApplication::processEvents();
     window.open_song_popup(1);
     window.choose_quality(4);

@@ -1,0 +1,35 @@
+#pragma once
+// A song list of the main window (the search results, the songs of a playlist): the listed
+// songs a worker handed over and the table the list view shows of them, replaced together, so
+// the song behind a selected row is the one the row shows. Columns: the quality mark, 歌曲名,
+// 歌手, 专辑.
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/list_table.h"
+#include "service/song_row.h"
+
+namespace zarvex {
+
+class SongList : public SongListListener {
+ public:
+  SongList();
+
+  ListTable& table() { return table_; }
+
+  // Replaces the songs and the rows (the selection goes); any thread.
+  void arrived(std::vector<SongRow> songs) override;
+
+  std::vector<SongRow> songs() const;
+  // A copy of the song of the selected row; nullopt when no row is selected.
+  std::optional<SongRow> selected_song() const;
+
+ private:
+  mutable std::mutex mutex_;  // taken before the table's own lock
+  std::vector<SongRow> songs_;
+  ListTable table_;
+};
+
+}  // namespace zarvex
