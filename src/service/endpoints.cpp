@@ -1,9 +1,9 @@
 #include "service/endpoints.h"
 
 #include "platform/codepage.h"
-#include "text/text_codecs.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {
@@ -17,16 +17,11 @@ struct EndpointKey {
 };
 
 constexpr EndpointKey endpoint_keys[] = {
-    {"api_https", &Endpoints::api_https, true},
-    {"api_http", &Endpoints::api_http, true},
-    {"media", &Endpoints::media, true},
-    {"site", &Endpoints::site, true},
-    {"login", &Endpoints::login, true},
-    {"avatar", &Endpoints::avatar, true},
-    {"api_u", &Endpoints::api_u, true},
-    {"cookie_hosts", &Endpoints::cookie_hosts, false},
-    {"announce", &Endpoints::announce, false},
-    {"maker_site", &Endpoints::maker_site, false},
+    {"api_https", &Endpoints::api_https, true}, {"api_http", &Endpoints::api_http, true},
+    {"media", &Endpoints::media, true},         {"site", &Endpoints::site, true},
+    {"login", &Endpoints::login, true},         {"avatar", &Endpoints::avatar, true},
+    {"api_u", &Endpoints::api_u, true},         {"cookie_hosts", &Endpoints::cookie_hosts, false},
+    {"announce", &Endpoints::announce, false},  {"maker_site", &Endpoints::maker_site, false},
 };
 
 }  // namespace

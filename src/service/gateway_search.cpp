@@ -33,8 +33,7 @@ std::string gateway_search_param(std::string_view keyword) {
 bool read_gateway_search(const JsonDocument& answer, std::vector<SongRow>& rows) {
   const std::string call(kCall);
   if (answer.get_text("code") != "0" || answer.get_text(call + ".code") != "0") return false;
-  read_song_list(answer, call + ".data.body.song.list", gateway_fields, rows);
-  return true;
+  return read_song_list(answer, call + ".data.body.song.list", gateway_fields, rows);
 }
 
 bool gateway_search_songs(std::string_view keyword, const Endpoints& endpoints,

@@ -142,7 +142,8 @@ TEST(Gateway, SearchAnswerFillsTheSongRows) {
 TEST(Gateway, RequestCarriesTheSessionsCookiesAndTheSitesReferer) {
   test::FakeService service;
   ASSERT_TRUE(service.ok());
-  service.serve("/cgi-bin/musicu.fcg", R"({"code":0,"req_1":{"code":0,"data":{"body":{}}}})");
+  service.serve("/cgi-bin/musicu.fcg",
+                R"({"code":0,"req_1":{"code":0,"data":{"body":{"song":{"list":[]}}}}})");
   Endpoints endpoints;
   endpoints.api_u = service.base();
   endpoints.site = "https://site.test";
