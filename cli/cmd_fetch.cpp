@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
+#include "service/endpoints.h"
 
 namespace zarvex::cli {
 namespace {
@@ -52,10 +53,7 @@ bool parse(const std::vector<std::string>& args, FetchArgs& out) {
 struct Progress {
   std::mutex lock;
   std::condition_variable changed;
-  std::int64_t total = 0;
-  std::int64_t done = 0;
-  bool ended = false;
-  int code = 1;
+  TaskReport latest;
 };
 
 double mebibytes(std::int64_t bytes) {
@@ -99,7 +97,7 @@ class ProgressView {
   int last_step_ = -1;
 };
 
-int run_fetch(Context&, const std::vector<std::string>& args) {
+int run_fetch(Context& context, const std::vector<std::string>& args) {
   FetchArgs request;
   if (!parse(args, request)) {
     std::fprintf(stderr, "usage: zarvex-cli fetch %s\n", kUsage);
@@ -107,20 +105,16 @@ int run_fetch(Context&, const std::vector<std::string>& args) {
   }
   Progress progress;
   // The view looks every 200 ms; only the final report wakes it, so pieces cost no wake-ups.
-  ReportRoutine report = [&progress](int, int code, std::int64_t total, std::int64_t done) {
+  ReportRoutine report = [&progress](const TaskReport& r) {
     std::lock_guard lock(progress.lock);
-    progress.total = total;
-    progress.done = done;
-    if (code != 1) {
-      progress.ended = true;
-      progress.code = code;
-      progress.changed.notify_all();
-    }
+    progress.latest = r;
+    if (r.kind != ReportKind::progress) progress.changed.notify_all();
   };
 
-  DownloadEngine engine;
+  // Trusts what the service requests of --home trust (its ca_file).
+  DownloadEngine engine(load_endpoints(context.home).http);
   std::string path = gbk_from_utf8(request.path);
-  const int task = engine.create_task(request.url, path, request.threads, report, 1);
+  const int task = engine.create_task(request.url, path, request.threads, report, true);
   if (task < 0) {
     std::fprintf(stderr,
                  "zarvex-cli fetch: cannot start: no file size from %s, or %s cannot be created\n",
@@ -130,32 +124,34 @@ int run_fetch(Context&, const std::vector<std::string>& args) {
 
   ProgressView view(stdout);
   const auto start = std::chrono::steady_clock::now();
-  std::int64_t total = 0, done = 0;
-  int code = 1;
+  TaskReport latest;
   while (true) {
-    bool ended = false;
     {
       std::unique_lock lock(progress.lock);
       progress.changed.wait_for(lock, std::chrono::milliseconds(200),
-                                [&] { return progress.ended; });
-      total = progress.total;
-      done = progress.done;
-      ended = progress.ended;
-      code = progress.code;
+                                [&] { return progress.latest.kind != ReportKind::progress; });
+      latest = progress.latest;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    view.show(total, done, seconds);
+    view.show(latest.total, latest.done, seconds);
     // A job that ends without a final report (it was stopped) ends the wait as well.
-    if (ended || engine.task_ended(task)) break;
+    if (latest.kind != ReportKind::progress || engine.task_ended(task)) break;
   }
   view.finish();
   engine.wait_task(task, std::chrono::minutes(1));
+  {
+    // A final report comes before its job counts as ended: read the last word once more.
+    std::lock_guard lock(progress.lock);
+    latest = progress.latest;
+  }
 
   const std::string shown = utf8_from_gbk(path);
-  if (code != 0 || total <= 0 || done != total || file_size(path) != total) {
+  const std::int64_t total = latest.total;
+  if (latest.kind != ReportKind::finished || total <= 0 || latest.done != total ||
+      file_size(path) != total) {
     std::fprintf(stderr, "zarvex-cli fetch: download of %s failed (%lld of %lld bytes)\n",
-                 shown.c_str(), static_cast<long long>(done), static_cast<long long>(total));
+                 shown.c_str(), static_cast<long long>(latest.done), static_cast<long long>(total));
     return 1;
   }
   std::printf("saved %s (%lld bytes)\n", shown.c_str(), static_cast<long long>(total));

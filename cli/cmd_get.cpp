@@ -145,7 +145,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     }
   }
 
-  DownloadManager manager(context.home, std::make_unique<ProgramEngine>(), ui);
+  DownloadManager manager(context.home, std::make_unique<ProgramEngine>(setup.endpoints.http), ui);
   manager.settings().load_settings();
   manager.refresh_finished_list();
 
@@ -202,8 +202,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     failed = 0;
     bool waiting = false;
     for (const TaskStatus& task : tasks) {
-      failed += task.state == TaskState::failed;
-      waiting = waiting || task.state == TaskState::waiting;
+      failed += task.state == ListedState::failed;
+      waiting = waiting || task.state == ListedState::waiting;
     }
     if (done && static_cast<std::size_t>(failed) == tasks.size()) break;
     if (done && waiting && manager.settings().snapshot().downnum < 1) {

@@ -23,11 +23,14 @@ struct Globals {
   // `program_folder`: UTF-8, without trailing "/". `ui` shows what the download routines say
   // and must outlive this object.
   Globals(const std::string& program_folder, Ui& ui)
-      : downloads(program_folder, std::make_unique<ProgramEngine>(), ui),
-        endpoints(load_endpoints(program_folder)) {}
+      : endpoints(load_endpoints(program_folder)),
+        downloads(program_folder, std::make_unique<ProgramEngine>(endpoints.http), ui) {}
   Globals(const Globals&) = delete;
   Globals& operator=(const Globals&) = delete;
 
+  // Where the outside services live (section "service" of the settings file). Before the
+  // downloads: the engine's media requests trust what these name.
+  const Endpoints endpoints;
   // The download engine with the settings, the download and finished lists and the task
   // progress list it works with.
   DownloadManager downloads;
@@ -37,8 +40,6 @@ struct Globals {
   Session session;
   UpdateNoticeSlot update_notice;
   PlaylistList playlists;
-  // Where the outside services live (section "service" of the settings file).
-  const Endpoints endpoints;
 
   // What the main window works with; `ui` and `workers` must outlive the window.
   WindowServices window_services(Ui& ui, WorkerThreads& workers) {

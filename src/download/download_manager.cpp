@@ -32,11 +32,11 @@ std::string megabytes_text(const TaskProgress& p) {
 }
 
 // The list holds no other status words than these four.
-TaskState state_of(const std::string& status) {
-  if (status == status_running()) return TaskState::running;
-  if (status == status_waiting()) return TaskState::waiting;
-  if (status == status_failed()) return TaskState::failed;
-  return TaskState::paused;
+ListedState state_of(const std::string& status) {
+  if (status == status_running()) return ListedState::running;
+  if (status == status_waiting()) return ListedState::waiting;
+  if (status == status_failed()) return ListedState::failed;
+  return ListedState::paused;
 }
 
 }  // namespace
@@ -49,10 +49,8 @@ DownloadManager::DownloadManager(std::string program_folder, std::unique_ptr<Tas
       finished_list_(finished_list_titles()),
       engine_(std::move(engine)) {}
 
-TaskReport DownloadManager::report_routine() {
-  return [this](int task, int code, std::int64_t total, std::int64_t done) {
-    progress_.on_task_progress(task, code, total, done);
-  };
+ReportRoutine DownloadManager::report_routine() {
+  return [this](const TaskReport& report) { progress_.on_task_progress(report); };
 }
 
 bool DownloadManager::task_exists(std::string_view folder, std::string_view file_name) const {
@@ -65,11 +63,11 @@ int DownloadManager::count_running_tasks() const {
   return zarvex::count_running_tasks(download_list_);
 }
 
-int DownloadManager::create_engine_task(const std::string& url, const std::string& path,
-                                        bool start_now) {
+int DownloadManager::create_engine_task(const std::string& url, const SizeProbe& size,
+                                        const std::string& path, bool start_now) {
   // A count below 1 would start no worker at all and leave the task at 0% for good.
   const int threads = std::max(1, settings_.snapshot().downth);
-  const int task = engine_->create_task(url, path, threads, report_routine(), start_now);
+  const int task = engine_->create_task(url, size, path, threads, report_routine(), start_now);
   if (task == -1) {
     ui_.message(create_failed_text());
     return -1;
@@ -78,9 +76,10 @@ int DownloadManager::create_engine_task(const std::string& url, const std::strin
   return task;
 }
 
-int DownloadManager::admit_task(const std::string& url, const std::string& path,
-                                const std::string& base_name, bool start_now) {
-  const int task = create_engine_task(url, path, start_now);
+int DownloadManager::admit_task(const std::string& url, const SizeProbe& size,
+                                const std::string& path, const std::string& base_name,
+                                bool start_now) {
+  const int task = create_engine_task(url, size, path, start_now);
   if (task == -1) return -1;
   const std::size_t columns = download_list_.column_count();
   download_list_.edit([&](std::vector<ListRow>& rows) {
@@ -100,8 +99,11 @@ int DownloadManager::admit_task(const std::string& url, const std::string& path,
 bool DownloadManager::run_row(std::size_t row, int task) {
   const std::optional<TaskProgress> record = progress_.get(task);
   if (record && record->failed && !record->url.empty()) {
+    // The size is asked for again (the address may answer differently now), before the
+    // admission lock: start threads must not wait on this request.
+    const SizeProbe size = engine_->probe_size(record->url);
     std::lock_guard lock(admission_mutex_);
-    const int fresh = create_engine_task(record->url, record->path, true);
+    const int fresh = create_engine_task(record->url, size, record->path, true);
     if (fresh == -1) return false;
     download_list_.set_cell(row, download_task, std::to_string(fresh));
     download_list_.set_cell(row, download_size, "");
@@ -146,7 +148,7 @@ void DownloadManager::tick() {
     if (progress_cell == "100%") {
       {
         std::lock_guard lock(finished_mutex_);
-        finished_in_tick_.push_back(status_of(row, TaskState::finished));
+        finished_in_tick_.push_back(status_of(row, ListedState::finished));
       }
       download_list_.remove_row(i);
       renumber_rows(download_list_);
@@ -226,7 +228,7 @@ bool DownloadManager::delete_finished_file(std::size_t row) {
   return zarvex::delete_finished_file(finished_list_, row, settings_.snapshot().setdir, ui_);
 }
 
-TaskStatus DownloadManager::status_of(const ListRow& row, TaskState state) const {
+TaskStatus DownloadManager::status_of(const ListRow& row, ListedState state) const {
   TaskStatus status;
   status.task = task_number_of(row);
   status.name = row.cells[download_name];

@@ -22,13 +22,13 @@ namespace zarvex {
 
 // Where a task stands: as its row's status says while it is listed; finished once the tick
 // removed its row at 100%.
-enum class TaskState { waiting, running, paused, failed, finished };
+enum class ListedState { waiting, running, paused, failed, finished };
 
 // One task as a front end without a list of its own (the terminal client) follows it.
 struct TaskStatus {
   int task = 0;      // the engine's task number; a failed task started anew gets a new one
   std::string name;  // the base name the list shows (GBK)
-  TaskState state = TaskState::waiting;
+  ListedState state = ListedState::waiting;
   std::int64_t bytes_done = 0;
   std::int64_t total = 0;  // 0 until the engine reported the size
 
@@ -49,15 +49,18 @@ class DownloadManager {
   Ui& ui() { return ui_; }
 
   // The report routine handed to the engine: fills the task progress list.
-  TaskReport report_routine();
+  ReportRoutine report_routine();
 
   // True when `folder` holds a file named exactly `file_name` (GBK).
   bool task_exists(std::string_view folder, std::string_view file_name) const;
   int count_running_tasks() const;
-  // Creates the engine task and appends its row; the task number, or -1 (after the message
+  // The engine's own size request for `url`; a network request, made outside the admission lock.
+  SizeProbe probe_size(const std::string& url) { return engine_->probe_size(url); }
+  // Creates the engine task from `size` (what a size request of `url` answered; no request is
+  // made) and appends its row; the task number, or -1 (after the message
   // "哎呀呀，创建下载任务失败了") when the engine refused it.
-  int admit_task(const std::string& url, const std::string& path, const std::string& base_name,
-                 bool start_now);
+  int admit_task(const std::string& url, const SizeProbe& size, const std::string& path,
+                 const std::string& base_name, bool start_now);
   // Held by a start thread from its duplicate check to its admission, so two choices of the
   // same song cannot both pass the check.
   std::mutex& admission_mutex() { return admission_mutex_; }
@@ -84,14 +87,15 @@ class DownloadManager {
   std::vector<TaskStatus> finished_in_last_tick() const;
 
  private:
-  // Runs the row's task: resumes it, or creates it anew when its job failed. Returns false
-  // when a new task could not be created (the row keeps its status).
+  // Runs the row's task: resumes it, or creates it anew (with a new size request) when its job
+  // failed. Returns false when a new task could not be created (the row keeps its status).
   bool run_row(std::size_t row, int task);
   // The task of a download-list row in the given state, with what the engine reported.
-  TaskStatus status_of(const ListRow& row, TaskState state) const;
+  TaskStatus status_of(const ListRow& row, ListedState state) const;
   // Creates the engine task with the settings' thread count and enters it in the progress
   // list; the task number, or -1 after the message when the engine refused it.
-  int create_engine_task(const std::string& url, const std::string& path, bool start_now);
+  int create_engine_task(const std::string& url, const SizeProbe& size, const std::string& path,
+                         bool start_now);
 
   SettingsStore settings_;
   Ui& ui_;

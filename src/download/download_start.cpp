@@ -19,19 +19,34 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   StartResult result;
 
   const std::string guid = make_timestamp(false);
-  const std::string address =
+  const MediaResolution media =
       service.resolve_media_address(quality, song.mid, guid, song.media_mid);
+  if (media.refusal != KeyRefusal::none) {
+    // Refused before anything is written: no file, no task, and the user learns why.
+    ui.message(gbk_from_utf8("《") + song.title + gbk_from_utf8("》") +
+                   gbk_from_utf8(refusal_text(media.refusal)),
+               {}, MessageIcon::information);
+    result.outcome = StartOutcome::refused;
+    return result;
+  }
+  const std::string& address = media.address;
   const QualityInfo* info = quality_info(quality);
   const std::string extension = info != nullptr ? std::string(info->file_extension) : "";
   if (address.empty()) {
     ui.message(no_address);
     return result;
   }
-  if (service.probe_content_length(address) == -1) {
+  // The one size request of the download: it decides whether the song can be downloaded and
+  // gives the engine the size to lay the file out with.
+  SizeProbe size = service.probe_size(address);
+  if (size.content_length_code() == -1) {
     ui.message(cannot_download, {}, MessageIcon::information);
     result.outcome = StartOutcome::cannot_download;
     return result;
   }
+  // A HEAD answer without a size (or no request at all) does not stop the download: the
+  // engine asks with its own size request, as it does for an address alone.
+  if (size.content_length_code() <= 0) size = manager.probe_size(address);
 
   const Settings settings = manager.settings().snapshot();
   // A name longer than the file system takes is shortened, keeping the extension.
@@ -49,7 +64,8 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   const std::string lyric_path = join_folder(settings.setdir, result.base_name + ".lrc");
 
   // Fetched before the admission so that the lyric file lies beside the song before the song
-  // can be listed as finished; the request stays outside the admission lock.
+  // can be listed as finished; the request stays outside the admission lock, which holds no
+  // network request: the duplicate check, the lyric write and the task's creation only.
   std::string lyrics;
   if (settings.downlrc) lyrics = service.fetch_lyrics(song.id);
 
@@ -61,7 +77,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   }
   if (settings.downlrc) write_file(lyric_path, lyrics);
   const bool start_now = manager.count_running_tasks() < settings.downnum;
-  result.task = manager.admit_task(address, result.path, result.base_name, start_now);
+  result.task = manager.admit_task(address, size, result.path, result.base_name, start_now);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;
   return result;
 }

@@ -3,19 +3,24 @@
 
 #include <memory>
 
-#include "engine/engine.h"
 #include "download/task_engine.h"
+#include "engine/engine.h"
+#include "net/http_options.h"
 
 namespace zarvex {
 
 class ProgramEngine : public TaskEngine {
  public:
-  ProgramEngine() : engine_(std::make_unique<DownloadEngine>()) {}
+  // `http`: the endpoints' transport options, so media requests trust what the service
+  // requests trust.
+  explicit ProgramEngine(const HttpOptions& http)
+      : engine_(std::make_unique<DownloadEngine>(http)) {}
 
-  int create_task(const std::string& url, const std::string& path, int thread_count,
-                  TaskReport report, bool start_now) override {
+  SizeProbe probe_size(const std::string& url) override { return engine_->probe_size(url); }
+  int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
+                  int thread_count, ReportRoutine report, bool start_now) override {
     std::string target = path;  // the engine completes a folder path in place; ours are files
-    return engine_->create_task(url, target, thread_count, std::move(report), start_now ? 1 : 0);
+    return engine_->create_task(url, size, target, thread_count, std::move(report), start_now);
   }
   void pause_task(int task) override { engine_->pause_task(task); }
   void resume_task(int task) override { engine_->resume_task(task); }

@@ -6,14 +6,14 @@
 
 namespace zarvex {
 
-std::string ServiceSongService::resolve_media_address(int quality, const std::string& mid,
-                                                      const std::string& guid,
-                                                      const std::string& media_mid) {
-  return zarvex::resolve_media_address(quality, mid, guid, session_, media_mid, endpoints_);
+MediaResolution ServiceSongService::resolve_media_address(int quality, const std::string& mid,
+                                                          const std::string& guid,
+                                                          const std::string& media_mid) {
+  return resolve_song_media(quality, mid, guid, session_, media_mid, endpoints_);
 }
 
-std::int64_t ServiceSongService::probe_content_length(const std::string& address) {
-  return zarvex::probe_content_length(address, endpoints_.http);
+SizeProbe ServiceSongService::probe_size(const std::string& address) {
+  return probe_media_size(address, endpoints_.http);
 }
 
 std::string ServiceSongService::fetch_lyrics(const std::string& song_id) {

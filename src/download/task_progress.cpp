@@ -14,13 +14,16 @@ TaskProgress* TaskProgressList::slot(int task) {
   return &records_[index];
 }
 
-void TaskProgressList::on_task_progress(int task, int code, std::int64_t total, std::int64_t done) {
+void TaskProgressList::on_task_progress(const TaskReport& report) {
   std::lock_guard lock(mutex_);
-  TaskProgress* record = slot(task);
+  TaskProgress* record = slot(report.task);
   if (record == nullptr) return;
-  record->total_size = total;
-  record->bytes_done = done;
-  if (code == -1 || (code == 0 && done != total)) record->failed = true;
+  record->total_size = report.total;
+  record->bytes_done = report.done;
+  if (report.kind == ReportKind::failed ||
+      (report.kind == ReportKind::finished && report.done != report.total)) {
+    record->failed = true;
+  }
 }
 
 void TaskProgressList::admit(int task, std::string url, std::string path) {

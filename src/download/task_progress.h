@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/task_report.h"
+
 namespace zarvex {
 
 struct TaskProgress {
@@ -23,10 +25,10 @@ struct TaskProgress {
 
 class TaskProgressList {
  public:
-  // The engine's report routine target: stores total and done of task k; code -1, or a final
-  // code 0 short of the total, marks the task failed. A report may come before the task's
-  // admission has recorded it; its record is made then.
-  void on_task_progress(int task, int code, std::int64_t total, std::int64_t done);
+  // The engine's report routine target: stores total and done of the report's task; a failed
+  // report, or a finished one short of the total, marks the task failed. A report may come
+  // before the task's admission has recorded it; its record is made then.
+  void on_task_progress(const TaskReport& report);
   // Records an admitted task (keeping what reports already stored).
   void admit(int task, std::string url, std::string path);
 

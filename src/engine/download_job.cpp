@@ -41,8 +41,8 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // few.
 constexpr std::size_t kPieceSize = 128 * 1024;
 
-bool stopped_or_failed(int state) {
-  return state == kTaskStopped || state == kTaskFailed;
+bool stopped_or_failed(TaskState state) {
+  return state == TaskState::stopped || state == TaskState::failed;
 }
 
 std::string_view trim(std::string_view s) {
@@ -100,7 +100,7 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 
 }  // namespace
 
-void set_task_state(TaskCell& cell, int state) {
+void set_task_state(TaskCell& cell, TaskState state) {
   {
     std::lock_guard lock(cell.lock);
     if (cell.final) return;
@@ -163,7 +163,8 @@ DownloadJob::DownloadJob(JobSetup setup)
       block_count_(block_count_for(setup.total_size)),
       thread_count_(static_cast<int>(std::clamp<std::int64_t>(
           setup.thread_count, 1, std::max<std::int64_t>(1, block_count_)))),
-      cell_(std::move(setup.cell)) {}
+      cell_(std::move(setup.cell)),
+      trust_(*setup.trust) {}
 
 DownloadJob::~DownloadJob() {
   // Easy handles go before the share they use.
@@ -188,11 +189,11 @@ void DownloadJob::manage() {
   while (blocks_started_ < block_count_) {
     cell_->changed.wait(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
-             (cell_->state == kTaskRunning && active_workers_ < thread_count_);
+             (cell_->state == TaskState::running && active_workers_ < thread_count_);
     });
     join_finished(lock);
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
-    if (cell_->state != kTaskRunning || active_workers_ >= thread_count_) continue;
+    if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
 
     ++blocks_started_;
     worker_started_ = false;
@@ -207,8 +208,8 @@ void DownloadJob::manage() {
       workers_[slot] = std::thread(&DownloadJob::block_worker, this, blocks_started_, slot);
     } catch (const std::system_error&) {
       free_slots_.push_back(slot);
-      cell_->state = kTaskFailed;
-      cell_->state_seen.store(kTaskFailed);
+      cell_->state = TaskState::failed;
+      cell_->state_seen.store(TaskState::failed);
       cell_->changed.notify_all();
       break;
     }
@@ -219,8 +220,8 @@ void DownloadJob::manage() {
   join_finished(lock);
 
   if (whole_file_needed_) {
-    cell_->changed.wait(lock, [&] { return cell_->state != kTaskPaused; });
-    if (cell_->state == kTaskRunning) {
+    cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
+    if (cell_->state == TaskState::running) {
       bytes_done_ = 0;
       lock.unlock();
       fetch_whole_file();
@@ -228,9 +229,9 @@ void DownloadJob::manage() {
     }
   }
 
-  int state = cell_->state;
+  TaskState state = cell_->state;
   // A job that ran to its end without every byte has not succeeded.
-  if (state == kTaskRunning && bytes_done_ != total_size_) state = kTaskFailed;
+  if (state == TaskState::running && bytes_done_ != total_size_) state = TaskState::failed;
   cell_->state = state;
   cell_->state_seen.store(state);
   cell_->final = true;
@@ -239,10 +240,10 @@ void DownloadJob::manage() {
   cell_->changed.notify_all();
 
   if (!report_routine_) return;
-  if (state == kTaskFailed) {
-    report_routine_(task_, -1, 0, 0);
-  } else if (state == kTaskRunning) {
-    report_routine_(task_, 0, total_size_, done);
+  if (state == TaskState::failed) {
+    report_routine_(TaskReport{task_, ReportKind::failed, 0, 0});
+  } else if (state == TaskState::running) {
+    report_routine_(TaskReport{task_, ReportKind::finished, total_size_, done});
   }
 }
 
@@ -264,9 +265,9 @@ void DownloadJob::fail() {
   {
     std::lock_guard lock(cell_->lock);
     // A stop the user asked for stays a stop.
-    if (cell_->state == kTaskRunning || cell_->state == kTaskPaused) {
-      cell_->state = kTaskFailed;
-      cell_->state_seen.store(kTaskFailed);
+    if (cell_->state == TaskState::running || cell_->state == TaskState::paused) {
+      cell_->state = TaskState::failed;
+      cell_->state_seen.store(TaskState::failed);
     }
   }
   cell_->changed.notify_all();
@@ -322,7 +323,7 @@ void DownloadJob::block_worker(std::int64_t block, std::size_t slot) {
       cell_->changed.wait_for(lock, kFirstBackOff * (1 << (failures - 1)),
                               [&] { return stopped_or_failed(cell_->state); });
     }
-    cell_->changed.wait(lock, [&] { return cell_->state != kTaskPaused; });
+    cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
     if (stopped_or_failed(cell_->state)) break;
   }
 
@@ -376,12 +377,10 @@ void DownloadJob::perform(Transfer& t) {
   if (t.ask_last >= 0) {
     range_line = "Range:bytes=" + std::to_string(t.pos) + "-" + std::to_string(t.ask_last);
   }
-  curl_slist* headers = engine_headers(range_line);
-  set_engine_request_options(h, url_, headers);
-  curl_easy_setopt(h, CURLOPT_SHARE, share_);
+  const HeaderList headers = make_header_list(engine_header_lines(range_line));
   // A connection that delivers nothing for a minute is given up (and the block asked again).
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+  set_up_transfer(h, engine_transfer(url_, headers.get()), trust_);
+  curl_easy_setopt(h, CURLOPT_SHARE, share_);
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &DownloadJob::on_header);
@@ -404,7 +403,6 @@ void DownloadJob::perform(Transfer& t) {
        t.verdict == Transfer::Verdict::stopped)) {
     write_piece(t);
   }
-  curl_slist_free_all(headers);
   give_back(h);
 }
 
@@ -501,9 +499,11 @@ bool DownloadJob::write_piece(Transfer& t) {
 
   std::unique_lock lock(cell_->lock);
   bytes_done_ += static_cast<std::int64_t>(size);
-  if (report_routine_) report_routine_(task_, 1, total_size_, bytes_done_);
-  cell_->changed.wait(lock, [&] { return cell_->state != kTaskPaused; });
-  if (cell_->state != kTaskRunning) {
+  if (report_routine_) {
+    report_routine_(TaskReport{task_, ReportKind::progress, total_size_, bytes_done_});
+  }
+  cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
+  if (cell_->state != TaskState::running) {
     t.verdict = Transfer::Verdict::stopped;
     return false;
   }

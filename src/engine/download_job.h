@@ -22,18 +22,18 @@ typedef void CURLSH;
 namespace zarvex {
 
 struct TaskCell {
-  explicit TaskCell(int initial_state) : state(initial_state), state_seen(initial_state) {}
+  explicit TaskCell(TaskState initial_state) : state(initial_state), state_seen(initial_state) {}
 
-  std::mutex lock;                  // the job's lock
-  std::condition_variable changed;  // any guarded field below or in the job changed
-  int state;                        // guarded; kTaskRunning, kTaskStopped, kTaskPaused, kTaskFailed
-  std::atomic<int> state_seen;      // copy of state for looks that take no lock
-  bool final = false;               // guarded; the manager has read the final state
-  bool ended = false;               // guarded; the job's threads, file and connections are gone
+  std::mutex lock;                    // the job's lock
+  std::condition_variable changed;    // any guarded field below or in the job changed
+  TaskState state;                    // guarded
+  std::atomic<TaskState> state_seen;  // copy of state for looks that take no lock
+  bool final = false;                 // guarded; the manager has read the final state
+  bool ended = false;                 // guarded; the job's threads, file and connections are gone
 };
 
 // Sets the state word under the cell's lock unless the job has already settled its end.
-void set_task_state(TaskCell& cell, int state);
+void set_task_state(TaskCell& cell, TaskState state);
 
 // An open file descriptor, closed with its owner.
 class UniqueFd {
@@ -64,6 +64,7 @@ struct JobSetup {
   std::int64_t total_size = 0;
   int thread_count = 1;
   std::shared_ptr<TaskCell> cell;
+  const TlsTrust* trust = nullptr;  // the engine's; outlives the job
 };
 
 class DownloadJob {
@@ -108,6 +109,7 @@ class DownloadJob {
   const std::int64_t block_count_;
   const int thread_count_;
   const std::shared_ptr<TaskCell> cell_;
+  const TlsTrust& trust_;
 
   // Guarded by cell_->lock.
   int active_workers_ = 0;

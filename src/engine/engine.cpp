@@ -13,67 +13,22 @@
 #include "engine/download_job.h"
 #include "engine/engine_request.h"
 #include "net/curl_init.h"
+#include "net/transfer_setup.h"
 #include "platform/file_system.h"
 
 namespace zarvex {
 
 namespace {
 
-// What the answer to a GET of the address says about the file; the body is not read.
-struct HeaderProbe {
-  bool answered = false;
-  long status = 0;
-  std::int64_t length = -1;  // -1: no Content-Length
-  std::string content_location;
-};
-
-std::size_t probe_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* probe = static_cast<HeaderProbe*>(user);
-  const std::size_t n = size * count;
-  std::string_view line(data, n);
-  if (line.substr(0, 5) == "HTTP/") {
-    probe->content_location.clear();
-    return n;
-  }
-  constexpr std::string_view name = "content-location:";
-  if (!equals_ignoring_case(line.substr(0, name.size()), name)) return n;
-  std::string_view value = line.substr(name.size());
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-    value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
-    value.remove_suffix(1);
-  }
-  probe->content_location = std::string(value.substr(0, 255));
-  return n;
-}
-
 // The first body byte ends the request: only the headers are wanted.
 std::size_t refuse_body(char*, std::size_t, std::size_t, void*) {
   return 0;
 }
 
-HeaderProbe probe_headers(const std::string& url) {
-  init_curl_once();
-  HeaderProbe probe;
-  CURL* h = curl_easy_init();
-  if (h == nullptr) return probe;
-  curl_slist* headers = engine_headers({});
-  set_engine_request_options(h, url, headers);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, probe_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &probe);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
-  CURLcode rc = curl_easy_perform(h);
-  if (rc == CURLE_OK || rc == CURLE_WRITE_ERROR) {
-    probe.answered = true;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &probe.status);
-    curl_off_t length = -1;
-    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    probe.length = length;
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
-  return probe;
+// The size the engine lays a file out with: an answer of success status with a size. An error
+// answer is no file of that size, and a file without a size cannot be laid out.
+bool usable_size(const SizeProbe& size) {
+  return size.answered && size.status >= 200 && size.status <= 299 && size.length > 0;
 }
 
 // A path whose last component has a "." names a file; anything else is a folder.
@@ -99,7 +54,8 @@ struct DownloadEngine::Entry {
   std::thread manager;
 };
 
-DownloadEngine::DownloadEngine() {
+DownloadEngine::DownloadEngine(const HttpOptions& options)
+    : trust_(std::make_unique<const TlsTrust>(options)) {
   init_curl_once();
 }
 
@@ -110,34 +66,58 @@ DownloadEngine::~DownloadEngine() {
     entries.swap(job_list_);
   }
   for (auto& entry : entries)
-    set_task_state(*entry->cell, kTaskStopped);
+    set_task_state(*entry->cell, TaskState::stopped);
   for (auto& entry : entries) {
     if (entry->manager.joinable()) entry->manager.join();
   }
 }
 
+SizeProbe DownloadEngine::probe_size(const std::string& url) const {
+  init_curl_once();
+  EasyHandle handle(curl_easy_init());
+  if (!handle) return SizeProbe{};
+  CURL* h = handle.get();
+  const HeaderList headers = make_header_list(engine_header_lines({}));
+  TransferSetup setup = engine_transfer(url, headers.get());
+  setup.timeouts.total_ms = 60000;
+  set_up_transfer(h, setup, *trust_);
+  std::string answer_headers;
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, keep_final_headers);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer_headers);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
+  const CURLcode rc = curl_easy_perform(h);
+  // A refused body is the end this request is made for.
+  const bool answered = rc == CURLE_OK || rc == CURLE_WRITE_ERROR;
+  long status = 0;
+  if (answered) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  return read_size_answer(answered, status, answer_headers);
+}
+
 int DownloadEngine::create_task(const std::string& url, std::string& path, int thread_count,
-                                ReportRoutine report_routine, int start_now) {
-  HeaderProbe probe = probe_headers(url);
+                                ReportRoutine report_routine, bool start_now) {
+  return create_task(url, probe_size(url), path, thread_count, std::move(report_routine),
+                     start_now);
+}
+
+int DownloadEngine::create_task(const std::string& url, const SizeProbe& size, std::string& path,
+                                int thread_count, ReportRoutine report_routine, bool start_now) {
   if (!has_file_extension(path)) {
     if (path.empty() || path.back() != '/') path += '/';
-    path += file_name_from_address(probe.content_location.empty() ? url : probe.content_location);
+    path += file_name_from_address(size.content_location.empty() ? url : size.content_location);
   }
-  // An error answer is no file of that size, and a file without a size cannot be laid out:
-  // both are refused before any file is touched.
-  if (!probe.answered || probe.status < 200 || probe.status > 299 || probe.length <= 0) {
-    return -1;
-  }
+  // Refused before any file is touched.
+  if (!usable_size(size)) return -1;
 
   UniqueFd file(::open(native_path(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (file.get() < 0) return -1;
-  if (::ftruncate(file.get(), static_cast<off_t>(probe.length)) != 0) return -1;
+  if (::ftruncate(file.get(), static_cast<off_t>(size.length)) != 0) return -1;
 
-  auto cell = std::make_shared<TaskCell>(start_now == 1 ? kTaskRunning : kTaskPaused);
+  auto cell = std::make_shared<TaskCell>(start_now ? TaskState::running : TaskState::paused);
   std::lock_guard lock(list_lock_);
   const int task = task_counter_ + 1;
-  JobSetup setup{task,         url, std::move(report_routine), std::move(file), probe.length,
-                 thread_count, cell};
+  JobSetup setup{
+      task, url,         std::move(report_routine), std::move(file), size.length, thread_count,
+      cell, trust_.get()};
   std::unique_ptr<DownloadJob> job = DownloadJob::make(std::move(setup));
   if (!job) return -1;
   auto entry = std::make_unique<Entry>();
@@ -159,11 +139,11 @@ std::shared_ptr<TaskCell> DownloadEngine::cell(int task) const {
   return job_list_[static_cast<std::size_t>(task) - 1]->cell;
 }
 
-void DownloadEngine::set_state(int task, int state) {
+void DownloadEngine::set_state(int task, TaskState state) {
   if (auto c = cell(task)) set_task_state(*c, state);
 }
 
-void DownloadEngine::set_state_all(int state) {
+void DownloadEngine::set_state_all(TaskState state) {
   std::vector<std::shared_ptr<TaskCell>> cells;
   {
     std::lock_guard lock(list_lock_);
@@ -175,39 +155,40 @@ void DownloadEngine::set_state_all(int state) {
 }
 
 void DownloadEngine::pause_task(int task) {
-  set_state(task, kTaskPaused);
+  set_state(task, TaskState::paused);
 }
 void DownloadEngine::pause_all() {
-  set_state_all(kTaskPaused);
+  set_state_all(TaskState::paused);
 }
 void DownloadEngine::stop_task(int task) {
-  set_state(task, kTaskStopped);
+  set_state(task, TaskState::stopped);
 }
 void DownloadEngine::stop_all() {
-  set_state_all(kTaskStopped);
+  set_state_all(TaskState::stopped);
 }
 void DownloadEngine::resume_task(int task) {
-  set_state(task, kTaskRunning);
+  set_state(task, TaskState::running);
 }
 void DownloadEngine::resume_all() {
-  set_state_all(kTaskRunning);
+  set_state_all(TaskState::running);
 }
 
 void DownloadEngine::stop_and_resume_task(int task) {
   if (auto c = cell(task)) {
-    set_task_state(*c, kTaskStopped);
-    set_task_state(*c, kTaskRunning);
+    set_task_state(*c, TaskState::stopped);
+    set_task_state(*c, TaskState::running);
   }
 }
 
 void DownloadEngine::stop_and_resume_all() {
-  set_state_all(kTaskStopped);
-  set_state_all(kTaskRunning);
+  set_state_all(TaskState::stopped);
+  set_state_all(TaskState::running);
 }
 
-int DownloadEngine::task_state(int task) const {
+std::optional<TaskState> DownloadEngine::task_state(int task) const {
   auto c = cell(task);
-  return c ? c->state_seen.load() : -1;
+  if (!c) return std::nullopt;
+  return c->state_seen.load();
 }
 
 int DownloadEngine::task_counter() const {

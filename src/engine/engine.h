@@ -4,35 +4,46 @@
 // the blocks are fetched in order by short-lived block workers (at most `thread_count` at once),
 // each with its own ranged GET, under one manager thread per job (download_job.cpp).
 //
-// Callers know a task only by its number: 1, 2, 3, ... in creation order. Progress is pushed to
-// the report routine given at creation:
-//   code  1  after every piece a worker has written    (task, 1, total_size, bytes_done)
-//   code  0  the job ended running with every byte     (task, 0, total_size, bytes_done)
-//   code -1  the job failed                            (task, -1, 0, 0)
-// A job that ends stopped or paused sends no final report. Code-1 reports are made while the
-// job's lock is held, so the routine must be quick; a report may arrive before create_task has
+// A task is laid out from a size record (net/size_probe.h): the one a song start got with its
+// HEAD probe, or, for a task made from an address alone, the engine's own size request
+// (probe_size: a GET whose body is refused). Creating the task makes no request of its own.
+// Every request goes out through the transport's transfer set-up (net/transfer_setup.h) and
+// trusts what the HttpOptions the engine was made with name (ca_file beside the system store).
+//
+// Threads: create_task and probe_size run on the callers' threads (the song starts' threads,
+// the terminal client's thread) and may run at the same time; the control operations and the
+// queries may be called from any thread. Callers know a task only by its number: 1, 2, 3, ... in
+// creation order. Progress is pushed to the report routine given at creation as TaskReport
+// records (task_report.h):
+//   progress  after every piece a worker has written    (total_size, bytes_done)
+//   finished  the job ended running with every byte     (total_size, bytes_done)
+//   failed    the job failed                            (0, 0)
+// A job that ends stopped or paused sends no final report. Progress reports are made by block
+// workers while the job's lock is held, so the routine must be quick; the final report comes
+// from the job's manager thread without it. A report may arrive before create_task has
 // returned the task's number.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/task_report.h"
+#include "net/http_options.h"
+#include "net/size_probe.h"
+
 namespace zarvex {
 
-using ReportRoutine =
-    std::function<void(int task, int code, std::int64_t total, std::int64_t done)>;
-
 // The job's state word.
-enum : int {
-  kTaskRunning = 0,
-  kTaskStopped = 1,
-  kTaskPaused = 2,
-  kTaskFailed = -1,
+enum class TaskState {
+  running,
+  stopped,
+  paused,
+  failed,
 };
 
 constexpr std::int64_t kBlockSize = 1048576;
@@ -47,22 +58,33 @@ constexpr std::int64_t block_count_for(std::int64_t size) {
 std::string file_name_from_address(std::string_view address);
 
 struct TaskCell;  // the small per-task state that outlives its job (download_job.h)
+class TlsTrust;   // the certificate authorities the engine's requests trust (net/transfer_setup.h)
 
 class DownloadEngine {
  public:
-  DownloadEngine();
+  // `options` name the certificate authorities every request of the engine trusts.
+  explicit DownloadEngine(const HttpOptions& options = {});
   // Stops every job that still runs or waits and waits for its threads to end.
   ~DownloadEngine();
   DownloadEngine(const DownloadEngine&) = delete;
   DownloadEngine& operator=(const DownloadEngine&) = delete;
 
-  // Creates a task for the media address `url` written to `path` (GBK; "/" separated). A path
-  // without a file extension is a folder: the file name of the address is appended and the
-  // completed path written back. A thread count below 1 counts as 1. start_now 1 starts the job
-  // running, anything else creates it paused. Returns the task number, or -1 when no job could
-  // be made (no size, an error answer, the file cannot be created); a failure uses up no number.
+  // The engine's own size request for `url`: a GET with the engine's header lines whose body
+  // is refused. A network request: the caller's thread waits for it.
+  SizeProbe probe_size(const std::string& url) const;
+
+  // Creates a task for the media address `url` written to `path` (GBK; "/" separated), laid out
+  // from `size`, which a size request of `url` gave; makes no request. A path without a file
+  // extension is a folder: the file name of the answer's Content-Location, or else of the
+  // address, is appended and the completed path written back. A thread count below 1 counts as
+  // 1. start_now starts the job running, else it is created paused. Returns the task number, or
+  // -1 when no job could be made (no answer, an error status, no size, the file cannot be
+  // created); a failure uses up no number.
+  int create_task(const std::string& url, const SizeProbe& size, std::string& path,
+                  int thread_count, ReportRoutine report_routine, bool start_now);
+  // The same for an address alone: probe_size first, then the task.
   int create_task(const std::string& url, std::string& path, int thread_count,
-                  ReportRoutine report_routine, int start_now);
+                  ReportRoutine report_routine, bool start_now);
 
   // Control operations: they only write the state word; the job's threads act on it when they
   // next look. A task number outside 1 .. task_counter, or a job that has ended, is left alone.
@@ -75,9 +97,9 @@ class DownloadEngine {
   void stop_and_resume_task(int task);
   void stop_and_resume_all();
 
-  // The task's state word (kTaskRunning, ...); after the job has ended, the state it ended in.
-  // -1 for a task number that does not exist.
-  int task_state(int task) const;
+  // The task's state word; after the job has ended, the state it ended in. Nothing for a task
+  // number that does not exist.
+  std::optional<TaskState> task_state(int task) const;
 
   // Tasks created so far.
   int task_counter() const;
@@ -90,8 +112,11 @@ class DownloadEngine {
  private:
   struct Entry;
   std::shared_ptr<TaskCell> cell(int task) const;
-  void set_state(int task, int state);
-  void set_state_all(int state);
+  void set_state(int task, TaskState state);
+  void set_state_all(TaskState state);
+
+  // Read-only after construction; the jobs' requests use it until the jobs have ended.
+  const std::unique_ptr<const TlsTrust> trust_;
 
   // Guards job_list_ and task_counter_: creations on several threads and lookups from the
   // control operations meet here. A job carries its own number, so reports need no lookup.

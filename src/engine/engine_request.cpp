@@ -13,12 +13,21 @@ constexpr const char* kEngineHeaderLines[] = {
 
 }  // namespace
 
-curl_slist* engine_headers(const std::string& range_line) {
-  curl_slist* list = nullptr;
-  for (const char* line : kEngineHeaderLines)
-    list = curl_slist_append(list, line);
-  if (!range_line.empty()) list = curl_slist_append(list, range_line.c_str());
-  return list;
+std::vector<std::string> engine_header_lines(const std::string& range_line) {
+  std::vector<std::string> lines(std::begin(kEngineHeaderLines), std::end(kEngineHeaderLines));
+  if (!range_line.empty()) lines.push_back(range_line);
+  return lines;
+}
+
+TransferSetup engine_transfer(const std::string& url, curl_slist* headers) {
+  TransferSetup setup;
+  setup.url = url;
+  setup.headers = headers;
+  setup.max_redirects = 5;
+  setup.https_redirects_only = false;
+  setup.timeouts.connect_ms = 15000;
+  setup.timeouts.receive_ms = 60000;
+  return setup;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -30,17 +39,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-void set_engine_request_options(CURL* h, const std::string& url, curl_slist* headers) {
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
 }
 
 }  // namespace zarvex

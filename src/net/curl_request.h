@@ -1,23 +1,16 @@
 #pragma once
 // One request on one libcurl easy handle: the common ground of the transport's routines
-// (trust, proxies, redirects, time-outs, header capture). Internal to net/.
+// (direct connections, HTTP/1.1, body and header capture) on top of the shared transfer set-up
+// (transfer_setup.h). Internal to net/.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "net/http_options.h"
+#include "net/transfer_setup.h"
 
 namespace zarvex {
-
-// The four time-outs of a request, in milliseconds.
-struct Timeouts {
-  long resolve_ms = 0;
-  long connect_ms = 0;
-  long send_ms = 0;
-  long receive_ms = 0;
-  long total_ms = 0;  // the whole request, from the start to the last byte; 0: no limit
-};
 
 struct CurlRequest {
   bool head = false;                     // HEAD instead of GET

@@ -1,12 +1,10 @@
 #include "net/http.h"
 
-#include <charconv>
-
-#include "net/ascii_case.h"
 #include "net/cookies.h"
 #include "net/curl_request.h"
 #include "net/header_block.h"
 #include "net/request_address.h"
+#include "net/size_probe.h"
 #include "text/text_codecs.h"
 
 namespace zarvex {
@@ -29,26 +27,6 @@ std::string header_line(std::string_view line) {
   std::size_t colon = gbk_find(line, ":");
   if (colon == std::string_view::npos) return trim(line);
   return trim(line.substr(0, colon)) + ": " + trim(line.substr(colon + 1));
-}
-
-// The value of the first header `name` among CR LF separated lines, trimmed; "" when absent.
-std::string header_value(std::string_view headers, std::string_view name) {
-  for (const std::string& line : gbk_split(headers, "\r\n")) {
-    std::size_t colon = gbk_find(line, ":");
-    if (colon == std::string::npos) continue;
-    if (ascii_lower(trim(std::string_view(line).substr(0, colon))) == ascii_lower(name)) {
-      return trim(std::string_view(line).substr(colon + 1));
-    }
-  }
-  return {};
-}
-
-// A Content-Length is digits only; anything else (or nothing) counts as 0.
-std::int64_t content_length(std::string_view text) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return 0;
-  return value;
 }
 
 void report(const CurlResult& result, HttpOutcome* outcome) {
@@ -125,18 +103,26 @@ std::string post_json(std::string_view address, std::string_view body,
   return result.completed ? std::move(result.body) : std::string();
 }
 
-std::int64_t probe_content_length(std::string_view address, const HttpOptions& options) {
+SizeProbe probe_media_size(std::string_view address, const HttpOptions& options) {
+  SizeProbe probe;
   CurlRequest request;
-  if (!aim(request, address, nullptr)) return -1;
+  probe.made = true;  // an address that cannot be used is a failed request
+  if (!aim(request, address, nullptr)) return probe;
   request.head = true;
   request.headers = {"User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)",
                      "Accept-Language: zh-cn", "Connection: Keep-Alive"};
   request.timeouts = with_deadline(probe_timeouts, options);
 
   CurlResult result = perform_request(request, options);
-  if (!result.made) return -2;
-  if (!result.completed || result.status != 200) return -1;
-  return content_length(header_value(result.headers, "Content-Length"));
+  if (!result.made) {
+    probe.made = false;
+    return probe;
+  }
+  return read_size_answer(result.completed, result.status, result.headers);
+}
+
+std::int64_t probe_content_length(std::string_view address, const HttpOptions& options) {
+  return probe_media_size(address, options).content_length_code();
 }
 
 }  // namespace zarvex

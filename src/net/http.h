@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/http_options.h"
+#include "net/size_probe.h"
 
 namespace zarvex {
 
@@ -37,8 +38,12 @@ std::string post_json(std::string_view address, std::string_view body,
                       const std::vector<std::string>& header_lines, const HttpOptions& options,
                       HttpOutcome* outcome = nullptr);
 
-// HEAD on a media address: the Content-Length of a 200 answer (0 when missing or not a
-// number), -1 for any other status or a failed request, -2 when no request could be made.
+// HEAD on a media address, with its own three header lines and time-outs: the size probe a
+// song start makes, as a record the download engine can create the task from.
+SizeProbe probe_media_size(std::string_view address, const HttpOptions& options);
+
+// The HEAD probe's verdict as a number: the Content-Length of a 200 answer (0 when missing or
+// not a number), -1 for any other status or a failed request, -2 when no request could be made.
 std::int64_t probe_content_length(std::string_view address, const HttpOptions& options);
 
 }  // namespace zarvex

@@ -35,6 +35,8 @@ Endpoints load_endpoints(const std::string& program_folder) {
     if (!value.empty()) endpoints.*entry.member = std::string(value);
   }
 
+  endpoints.site_login = ini_entry_value(service, "site_login") != "0";
+
   std::string ca_file = utf8_from_gbk(ini_entry_value(service, "ca_file"));
   if (!ca_file.empty() && ca_file.front() != '/') ca_file = program_folder + "/" + ca_file;
   endpoints.http.ca_file = std::move(ca_file);

@@ -89,13 +89,13 @@ std::string_view refusal_text(KeyRefusal refusal) {
     case KeyRefusal::none:
       return {};
     case KeyRefusal::no_site_key:
-      return "下载歌曲需要登录QQ音乐：请点击头像重新登录，并在页面上登录QQ音乐";
+      return "无法下载：下载歌曲需要登录QQ音乐，请点击头像重新登录，并在页面上登录QQ音乐";
     case KeyRefusal::no_rights:
-      return "这首歌曲的这个音质无法下载：没有下载权限（付费歌曲或地区限制）";
+      return "无法下载：没有这首歌曲这个音质的下载权限（付费歌曲或地区限制）";
     case KeyRefusal::key_refused:
-      return "QQ音乐拒绝了下载密钥，请点击头像重新登录后再试";
+      return "无法下载：QQ音乐拒绝了下载密钥，请点击头像重新登录后再试";
     case KeyRefusal::device_refused:
-      return "QQ音乐拒绝了本设备的下载请求";
+      return "无法下载：QQ音乐拒绝了本设备的下载请求";
     case KeyRefusal::failed:
       return "哎呀，好像获取不到下载地址了~~";
   }

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "download/download_list.h"
 #include "download/download_manager.h"
@@ -29,13 +31,13 @@ namespace {
 class HostSongService : public SongService {
  public:
   explicit HostSongService(test::TestMediaHost& host) : host_(host) {}
-  std::string resolve_media_address(int, const std::string&, const std::string& guid,
-                                    const std::string& media_mid) override {
-    if (!media_mid.empty() && media_mid[0] == '/') return host_.url(media_mid);
-    return host_.url("/test/" + media_mid + ".bin?guid=" + guid);
+  MediaResolution resolve_media_address(int, const std::string&, const std::string& guid,
+                                        const std::string& media_mid) override {
+    if (!media_mid.empty() && media_mid[0] == '/') return {host_.url(media_mid)};
+    return {host_.url("/test/" + media_mid + ".bin?guid=" + guid)};
   }
-  std::int64_t probe_content_length(const std::string& address) override {
-    return zarvex::probe_content_length(address, HttpOptions{});
+  SizeProbe probe_size(const std::string& address) override {
+    return probe_media_size(address, HttpOptions{});
   }
   std::string fetch_lyrics(const std::string& song_id) override { return "[00:00]" + song_id; }
 
@@ -61,8 +63,8 @@ class DownloadPipelineTest : public ::testing::Test {
     write_ini_value(ini, "musicset", "downnum", std::to_string(downnum));
     write_ini_value(ini, "musicset", "downth", "2");
     write_ini_value(ini, "musicset", "nametype", "1");
-    manager_ =
-        std::make_unique<DownloadManager>(home_.path(), std::make_unique<ProgramEngine>(), ui_);
+    manager_ = std::make_unique<DownloadManager>(
+        home_.path(), std::make_unique<ProgramEngine>(HttpOptions{}), ui_);
     manager_->settings().load_settings();
   }
   // Ticks until `done` holds (checking `each` after every tick); false when it never did
@@ -78,11 +80,52 @@ class DownloadPipelineTest : public ::testing::Test {
     return false;
   }
   std::string folder() const { return home_.path() + "/downsong/"; }
+  // Counts the size requests (those without a Range) that arrive at `host` while the admission
+  // lock is held: a start thread or the tick waiting on such a request would hold up every
+  // other start. Block requests come from the jobs' own threads and are not counted.
+  void watch_admission_lock(test::TestMediaHost& host) {
+    std::mutex& admission = manager_->admission_mutex();
+    host.on_arrival([&admission, held = held_under_lock_](const test::SeenRequest& r) {
+      if (!r.range.empty()) return;
+      if (admission.try_lock()) {
+        admission.unlock();
+      } else {
+        ++*held;
+      }
+    });
+  }
+  int held_under_lock() const { return held_under_lock_->load(); }
 
   test::ScratchFolder home_;
   test::RecordingUi ui_;
   std::unique_ptr<DownloadManager> manager_;
+  std::shared_ptr<std::atomic<int>> held_under_lock_ = std::make_shared<std::atomic<int>>(0);
 };
+
+TEST_F(DownloadPipelineTest, OneSizeRequestPerSongStartAndNoneUnderTheAdmissionLock) {
+  test::TestMediaHost host;
+  ASSERT_TRUE(host.ok());
+  make(2);
+  watch_admission_lock(host);
+  HostSongService service(host);
+  const std::vector<std::pair<std::string, std::int64_t>> songs = {{"a", 3000000}, {"b", 1048577}};
+  int starts = 0;
+  for (const auto& [name, size] : songs) {
+    ASSERT_EQ(start_song_download(*manager_, service, 1, song(name, std::to_string(size))).outcome,
+              StartOutcome::admitted)
+        << name;
+    ++starts;
+    EXPECT_EQ(host.size_requests("HEAD"), starts) << name;
+    EXPECT_EQ(host.size_requests("GET"), 0) << name << ": the engine took the HEAD's size";
+  }
+  ASSERT_TRUE(tick_until([&] { return manager_->download_list().row_count() == 0; }, [] {}));
+  for (const auto& [name, size] : songs) {
+    EXPECT_EQ(test::first_difference(folder() + name + ".mp3", test::test_file(size), size), -1)
+        << name;
+  }
+  EXPECT_EQ(host.size_requests("HEAD") + host.size_requests("GET"), starts);
+  EXPECT_EQ(held_under_lock(), 0);
+}
 
 TEST_F(DownloadPipelineTest, QueuedSongsArriveWholeWithinTheLimit) {
   standin::MediaOptions options;
@@ -164,9 +207,14 @@ TEST_F(DownloadPipelineTest, FailedTaskFreesItsSlotAndDownloadsWhenStartedAgain)
   EXPECT_EQ(manager_->count_running_tasks(), 0);
   EXPECT_EQ(test::first_difference(folder() + "next.mp3", "test/1048577.bin", 1048577), -1);
 
-  // Started again, it is a new task for the same file, and this time the host answers.
+  // Started again, it is a new task for the same file, sized by a size request of its own made
+  // without the admission lock, and this time the host answers.
   *refuse = false;
+  watch_admission_lock(host);
+  const int size_requests = host.size_requests("HEAD") + host.size_requests("GET");
   manager_->start_task(0);
+  EXPECT_EQ(host.size_requests("HEAD") + host.size_requests("GET"), size_requests + 1);
+  EXPECT_EQ(held_under_lock(), 0);
   EXPECT_EQ(manager_->download_list().cell(0, download_task), "3");
   EXPECT_EQ(manager_->download_list().cell(0, download_status), status_running());
   ASSERT_TRUE(tick_until([&] { return manager_->download_list().row_count() == 0; }, [] {}));

@@ -43,7 +43,7 @@ class DownloadQueueTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const std::string name = "song" + std::to_string(next_++);
       const bool now = manager_->count_running_tasks() < manager_->settings().snapshot().downnum;
-      manager_->admit_task("http://127.0.0.1:1/" + name,
+      manager_->admit_task("http://127.0.0.1:1/" + name, SizeProbe{true, true, 200, 5000000, ""},
                            home_.path() + "/downsong/" + name + ".mp3", name, now);
     }
   }
@@ -81,8 +81,8 @@ TEST_F(DownloadQueueTest, FiveTasksWithThreeSlots) {
   manager_->tick();
   EXPECT_TRUE(engine_->take().empty()) << "no slot free";
 
-  engine_->report(3, 1, 3000000, 3000000);
-  engine_->report(3, 0, 3000000, 3000000);
+  engine_->report(3, ReportKind::progress, 3000000, 3000000);
+  engine_->report(3, ReportKind::finished, 3000000, 3000000);
   manager_->tick();  // the finished row goes; its slot still counted in this tick
   EXPECT_EQ(statuses(), "RRWW");
   EXPECT_EQ(numbering(), "1:1 2:2 3:4 4:5");
@@ -138,8 +138,8 @@ TEST_F(DownloadQueueTest, TickWritesSizeAndPercent) {
   make(static_cast<int>(cases.size()));
   admit(static_cast<int>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i)
-    manager_->progress().on_task_progress(static_cast<int>(i) + 1, 1, cases[i].total,
-                                          cases[i].done);
+    manager_->progress().on_task_progress(
+        {static_cast<int>(i) + 1, ReportKind::progress, cases[i].total, cases[i].done});
   manager_->tick();
   const auto rows = manager_->download_list().rows();
   ASSERT_EQ(rows.size(), cases.size());
@@ -155,7 +155,7 @@ TEST_F(DownloadQueueTest, FinishedRowIsRemovedAndFinishedListRebuilt) {
   make(3);
   admit(2);
   EXPECT_EQ(manager_->finished_list().row_count(), 0u);
-  engine_->report(1, 0, 1048576, 1048576);
+  engine_->report(1, ReportKind::finished, 1048576, 1048576);
   manager_->tick();
   EXPECT_EQ(numbering(), "1:2");
   // The count is taken as the tick begins.
@@ -173,23 +173,29 @@ TEST_F(DownloadQueueTest, FailedTaskFreesItsSlotAndCanBeStartedAgain) {
   make(1);
   admit(2);
   engine_->take();
-  engine_->report(1, 1, 5000000, 1048576);
-  engine_->report(1, -1, 0, 0);
+  engine_->report(1, ReportKind::progress, 5000000, 1048576);
+  engine_->report(1, ReportKind::failed, 0, 0);
   manager_->tick();
   EXPECT_EQ(statuses(), "FR") << "the failed task gives its slot to the waiting one";
   EXPECT_EQ(engine_->take(), v({"resume2"}));
   EXPECT_EQ(manager_->count_running_tasks(), 1);
 
-  // Starting the failed row makes a new task for the same file.
+  // Starting the failed row makes a new task for the same file, with a size asked for anew
+  // while the admission lock is free for the start threads.
+  std::vector<bool> lock_free;
+  engine_->on_probe(
+      [&] { lock_free.push_back(test::free_for_others(manager_->admission_mutex())); });
   manager_->start_task(0);
   EXPECT_EQ(statuses(), "RR");
   EXPECT_EQ(engine_->take(), v({"create+3"}));
+  EXPECT_EQ(lock_free, std::vector<bool>{true});
   const auto created = engine_->created();
   ASSERT_EQ(created.size(), 3u);
   EXPECT_EQ(created[2].url, created[0].url);
   EXPECT_EQ(created[2].path, created[0].path);
+  EXPECT_EQ(created[2].size.length, 1000) << "created from the new size request";
   EXPECT_EQ(numbering(), "1:3 2:2");
-  engine_->report(3, 1, 5000000, 2500000);
+  engine_->report(3, ReportKind::progress, 5000000, 2500000);
   manager_->tick();
   EXPECT_EQ(manager_->download_list().cell(0, download_progress), "50%");
 }
@@ -197,7 +203,7 @@ TEST_F(DownloadQueueTest, FailedTaskFreesItsSlotAndCanBeStartedAgain) {
 TEST_F(DownloadQueueTest, JobEndingShortOfItsSizeCountsAsFailed) {
   make(3);
   admit(1);
-  engine_->report(1, 0, 5000000, 4000000);
+  engine_->report(1, ReportKind::finished, 5000000, 4000000);
   manager_->tick();
   EXPECT_EQ(statuses(), "F");
 }
@@ -205,7 +211,7 @@ TEST_F(DownloadQueueTest, JobEndingShortOfItsSizeCountsAsFailed) {
 TEST_F(DownloadQueueTest, FailedTaskPausedAndStartedAllIsCreatedAgain) {
   make(3);
   admit(1);
-  engine_->report(1, -1, 0, 0);
+  engine_->report(1, ReportKind::failed, 0, 0);
   manager_->tick();
   engine_->take();
   manager_->pause_all();
@@ -241,10 +247,11 @@ TEST_F(DownloadQueueTest, RefusedTaskAddsNoRowAndUsesNoNumber) {
 
 TEST(TaskProgressListTest, ReportsBeforeAdmissionAndOutOfRange) {
   TaskProgressList list;
-  list.on_task_progress(0, 1, 10, 5);
-  list.on_task_progress(-3, 1, 10, 5);
+  list.on_task_progress({0, ReportKind::progress, 10, 5});
+  list.on_task_progress({-3, ReportKind::progress, 10, 5});
   EXPECT_TRUE(list.empty());
-  list.on_task_progress(2, -1, 0, 0);  // a failure reported before the admission recorded it
+  // a failure reported before the admission recorded it
+  list.on_task_progress({2, ReportKind::failed, 0, 0});
   list.admit(2, "u", "p");
   const auto record = list.get(2);
   ASSERT_TRUE(record.has_value());
@@ -252,7 +259,7 @@ TEST(TaskProgressListTest, ReportsBeforeAdmissionAndOutOfRange) {
   EXPECT_EQ(record->url, "u");
   EXPECT_FALSE(list.get(1)->failed);
   EXPECT_FALSE(list.get(3).has_value());
-  list.on_task_progress(1000000, 1, 1, 1);
+  list.on_task_progress({1000000, ReportKind::progress, 1, 1});
   EXPECT_EQ(list.size(), 2u) << "a number far out of reach is no task";
 }
 

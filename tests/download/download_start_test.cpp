@@ -26,18 +26,27 @@ std::string g(const char* utf8) {
 }
 
 // Answers like the service would, without a network: the address names the quality and the
-// media mid, the probe answers as told, the lyrics are fixed.
+// media mid, the probe answers as told (a status code of the HEAD probe's, see SizeProbe), the
+// lyrics are fixed.
 class ScriptedSongService : public SongService {
  public:
-  std::string resolve_media_address(int quality, const std::string& mid, const std::string& guid,
-                                    const std::string& media_mid) override {
+  MediaResolution resolve_media_address(int quality, const std::string& mid,
+                                        const std::string& guid,
+                                        const std::string& media_mid) override {
     std::lock_guard lock(mutex_);
     guids_.push_back(guid);
     mids_.push_back(mid);
-    if (quality < 1 || quality > 4) return "";
-    return "http://127.0.0.1:1/Q" + std::to_string(quality) + media_mid;
+    if (refusal != KeyRefusal::none) return {"", refusal};
+    if (quality < 1 || quality > 4) return {};
+    return {"http://127.0.0.1:1/Q" + std::to_string(quality) + media_mid};
   }
-  std::int64_t probe_content_length(const std::string&) override { return probe_answer; }
+  SizeProbe probe_size(const std::string&) override {
+    std::lock_guard lock(mutex_);
+    ++probes_;
+    if (probe_answer == -2) return SizeProbe{};
+    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, ""};
+    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, ""};
+  }
   std::string fetch_lyrics(const std::string& song_id) override {
     std::lock_guard lock(mutex_);
     lyric_ids_.push_back(song_id);
@@ -45,8 +54,10 @@ class ScriptedSongService : public SongService {
   }
 
   std::int64_t probe_answer = 1000;
+  KeyRefusal refusal = KeyRefusal::none;  // the service's answer to the key request
   std::string lyrics;
   std::vector<std::string> guids_, mids_, lyric_ids_;
+  int probes_ = 0;
   std::mutex mutex_;
 };
 
@@ -135,20 +146,31 @@ TEST_F(DownloadStartTest, UnusableAddressesEndWithTheirMessages) {
     StartOutcome outcome;
     std::string message;
     MessageIcon icon;
+    // A HEAD answer without a size does not stop the download: the engine's own size request
+    // (1000 bytes here) stands in for it; any other answer is the task's size as it is.
+    bool engine_asks;
   };
   const std::vector<Case> cases = {
-      {9, 1000, StartOutcome::no_address, g("哎呀，好像获取不到下载地址了~~"), MessageIcon::none},
+      {9, 1000, StartOutcome::no_address, g("哎呀，好像获取不到下载地址了~~"), MessageIcon::none,
+       false},
       {1, -1, StartOutcome::cannot_download, g("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题"),
-       MessageIcon::information},
-      {1, -2, StartOutcome::admitted, "", MessageIcon::none},
-      {2, 0, StartOutcome::admitted, "", MessageIcon::none},
+       MessageIcon::information, false},
+      {1, -2, StartOutcome::admitted, "", MessageIcon::none, true},
+      {2, 0, StartOutcome::admitted, "", MessageIcon::none, true},
+      {3, 4000000, StartOutcome::admitted, "", MessageIcon::none, false},
   };
+  manager();
+  std::vector<bool> lock_free;
+  engine_->on_probe(
+      [&] { lock_free.push_back(test::free_for_others(manager_->admission_mutex())); });
   int n = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.quality) + " " + std::to_string(c.probe));
     service_.probe_answer = c.probe;
     const std::size_t calls = ui_.calls().size();
+    const int engine_probes = engine_->probes();
     const StartResult r = start(c.quality, song_row("S" + std::to_string(n++), "x", "y"));
-    EXPECT_EQ(r.outcome, c.outcome) << c.quality << " " << c.probe;
+    EXPECT_EQ(r.outcome, c.outcome);
     const auto after = ui_.calls();
     if (c.message.empty()) {
       EXPECT_EQ(after.size(), calls);
@@ -157,8 +179,48 @@ TEST_F(DownloadStartTest, UnusableAddressesEndWithTheirMessages) {
       EXPECT_EQ(after.back().text, c.message);
       EXPECT_EQ(after.back().icon, c.icon);
     }
+    EXPECT_EQ(engine_->probes() - engine_probes, c.engine_asks ? 1 : 0);
+    if (c.outcome == StartOutcome::admitted) {
+      EXPECT_EQ(engine_->created().back().size.length, c.engine_asks ? 1000 : c.probe);
+    }
   }
-  EXPECT_EQ(engine_->created().size(), 2u);
+  EXPECT_EQ(engine_->created().size(), 3u);
+  EXPECT_EQ(service_.probes_, 4) << "one HEAD probe per start that has an address";
+  EXPECT_EQ(lock_free, (std::vector<bool>{true, true})) << "no size request under the lock";
+}
+
+// A song the service gives no key for ends before anything is asked or written: no size
+// request, no lyrics, no file, no task; the box names the song and says why.
+TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
+  set("downlrc", "1");
+  manager();
+  const struct {
+    KeyRefusal refusal;
+    const char* why;
+  } cases[] = {
+      {KeyRefusal::no_rights, "没有这首歌曲这个音质的下载权限（付费歌曲或地区限制）"},
+      {KeyRefusal::no_site_key, "下载歌曲需要登录QQ音乐"},
+      {KeyRefusal::key_refused, "QQ音乐拒绝了下载密钥"},
+      {KeyRefusal::device_refused, "QQ音乐拒绝了本设备"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    service_.refusal = c.refusal;
+    const int probes = service_.probes_;
+    const StartResult r = start(4, song_row("Paid", "Singer", "A"));
+    EXPECT_EQ(r.outcome, StartOutcome::refused);
+    EXPECT_EQ(r.task, -1);
+    ASSERT_FALSE(ui_.calls().empty());
+    const std::string shown = utf8_from_gbk(ui_.calls().back().text);
+    EXPECT_EQ(shown.rfind("《Paid》无法下载：", 0), 0u) << shown;
+    EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+    EXPECT_EQ(service_.probes_, probes);
+  }
+  EXPECT_TRUE(service_.lyric_ids_.empty());
+  EXPECT_TRUE(engine_->created().empty());
+  EXPECT_EQ(manager_->download_list().row_count(), 0u);
+  EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.flac"));
+  EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.lrc"));
 }
 
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {

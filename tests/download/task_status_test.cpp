@@ -23,7 +23,7 @@ void PrintTo(const TaskStatus& s, std::ostream* out) {
 
 namespace {
 
-TaskStatus status(int task, TaskState state, std::int64_t done = 0, std::int64_t total = 0) {
+TaskStatus status(int task, ListedState state, std::int64_t done = 0, std::int64_t total = 0) {
   return {task, "song" + std::to_string(task), state, done, total};
 }
 
@@ -37,17 +37,17 @@ TEST(TaskStatus, ListedAndFinishedTasksFollowTheTicks) {
   manager.settings().load_settings();
   for (int task = 1; task <= 4; ++task) {
     const std::string name = "song" + std::to_string(task);
-    manager.admit_task("http://127.0.0.1:1/" + name, home.path() + "/" + name + ".mp3", name,
-                       task <= 2);
+    manager.admit_task("http://127.0.0.1:1/" + name, SizeProbe{true, true, 200, 1000, ""},
+                       home.path() + "/" + name + ".mp3", name, task <= 2);
   }
-  using S = TaskState;
+  using S = ListedState;
   EXPECT_EQ(manager.listed_tasks(),
             (std::vector<TaskStatus>{status(1, S::running), status(2, S::running),
                                      status(3, S::waiting), status(4, S::waiting)}));
 
   // Task 2 fails: the tick marks it and gives its slot to task 3; task 4 is paused by the user.
-  engine.report(1, 1, 1000, 400);
-  engine.report(2, -1, 0, 0);
+  engine.report(1, ReportKind::progress, 1000, 400);
+  engine.report(2, ReportKind::failed, 0, 0);
   manager.pause_task(3);
   manager.tick();
   EXPECT_TRUE(manager.finished_in_last_tick().empty());
@@ -56,8 +56,8 @@ TEST(TaskStatus, ListedAndFinishedTasksFollowTheTicks) {
                                      status(3, S::running), status(4, S::paused)}));
 
   // Task 1 completes: the tick removes its row and names it finished, for that tick only.
-  engine.report(1, 0, 1000, 1000);
-  engine.report(3, 1, 50, 20);
+  engine.report(1, ReportKind::finished, 1000, 1000);
+  engine.report(3, ReportKind::progress, 50, 20);
   manager.tick();
   EXPECT_EQ(manager.finished_in_last_tick(),
             (std::vector<TaskStatus>{status(1, S::finished, 1000, 1000)}));

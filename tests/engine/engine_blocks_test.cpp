@@ -24,21 +24,21 @@ std::vector<std::string> expected_ranges(std::int64_t size) {
 
 // Code-1 reports carry the size and a growing count that ends at the size; then one final
 // code-0 report with the size twice, and nothing after it.
-void expect_complete_reports(const std::vector<Report>& reports, int task, std::int64_t size) {
+void expect_complete_reports(const std::vector<TaskReport>& reports, int task, std::int64_t size) {
   ASSERT_GE(reports.size(), 2u);
   std::int64_t last_done = 0;
   for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
-    const Report& r = reports[i];
+    const TaskReport& r = reports[i];
     EXPECT_EQ(r.task, task);
-    ASSERT_EQ(r.code, 1) << "report " << i;
+    ASSERT_EQ(r.kind, ReportKind::progress) << "report " << i;
     EXPECT_EQ(r.total, size);
     EXPECT_GT(r.done, last_done) << "report " << i;
     last_done = r.done;
   }
   EXPECT_EQ(last_done, size);
-  const Report& final = reports.back();
+  const TaskReport& final = reports.back();
   EXPECT_EQ(final.task, task);
-  EXPECT_EQ(final.code, 0);
+  EXPECT_EQ(final.kind, ReportKind::finished);
   EXPECT_EQ(final.total, size);
   EXPECT_EQ(final.done, size);
 }
@@ -59,14 +59,14 @@ TEST_P(EngineBlocks, EveryBlockIsAskedOnceAndTheFileIsExact) {
   DownloadEngine engine;
   std::string path = folder.file("song.bin");
   const int task =
-      engine.create_task(host.url("/" + test_file(c.size)), path, c.threads, log.routine(), 1);
+      engine.create_task(host.url("/" + test_file(c.size)), path, c.threads, log.routine(), true);
   ASSERT_EQ(task, 1);
   EXPECT_EQ(path, folder.file("song.bin"));
 
-  Report final = log.wait_final(kLongWait);
-  ASSERT_EQ(final.code, 0);
+  TaskReport final = log.wait_final(kLongWait);
+  ASSERT_EQ(final.kind, ReportKind::finished);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
-  EXPECT_EQ(engine.task_state(task), kTaskRunning);
+  EXPECT_EQ(engine.task_state(task), TaskState::running);
 
   expect_complete_reports(log.all(), task, c.size);
   std::vector<std::string> ranges = host.ranges();
@@ -108,7 +108,7 @@ TEST_P(EngineThreadLimit, AtMostThreadCountWorkersAtOnce) {
   const std::int64_t size = c.blocks * kBlockSize - 1000;
   std::string path = folder.file("limit.bin");
   const int task =
-      engine.create_task(host.url("/" + test_file(size)), path, c.threads, log.routine(), 1);
+      engine.create_task(host.url("/" + test_file(size)), path, c.threads, log.routine(), true);
   ASSERT_EQ(task, 1);
   for (std::int64_t passed = 0; passed < c.blocks; ++passed) {
     const int expect_waiting =
@@ -116,7 +116,7 @@ TEST_P(EngineThreadLimit, AtMostThreadCountWorkersAtOnce) {
     ASSERT_TRUE(host.wait_waiting(expect_waiting, kLongWait)) << "after " << passed;
     ASSERT_TRUE(host.pass_one(kLongWait));
   }
-  ASSERT_EQ(log.wait_final(kLongWait).code, 0);
+  ASSERT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
   EXPECT_EQ(host.most_waiting(), c.expected_at_once);
   EXPECT_EQ(first_difference(path, test_file(size), size), -1);
 }
@@ -135,28 +135,30 @@ TEST(EngineTasks, NumbersCountOnlyCreatedTasksAndStrayNumbersDoNothing) {
   EXPECT_EQ(engine.task_counter(), 0);
 
   std::string first = folder.file("a.bin");
-  ASSERT_EQ(engine.create_task(host.url("/test/3000.bin"), first, 2, first_log.routine(), 0), 1);
+  ASSERT_EQ(engine.create_task(host.url("/test/3000.bin"), first, 2, first_log.routine(), false),
+            1);
   std::string missing = folder.file("missing.bin");
-  EXPECT_EQ(engine.create_task(host.url("/nothing-here.bin"), missing, 2, {}, 1), -1);
+  EXPECT_EQ(engine.create_task(host.url("/nothing-here.bin"), missing, 2, {}, true), -1);
   std::string second = folder.file("b.bin");
-  ASSERT_EQ(engine.create_task(host.url("/test/5000.bin"), second, 2, second_log.routine(), 0), 2);
+  ASSERT_EQ(engine.create_task(host.url("/test/5000.bin"), second, 2, second_log.routine(), false),
+            2);
   EXPECT_EQ(engine.task_counter(), 2);
 
   for (int stray : {0, -1, 3, 1000}) {
     engine.resume_task(stray);
     engine.stop_task(stray);
     engine.stop_and_resume_task(stray);
-    EXPECT_EQ(engine.task_state(stray), -1) << stray;
+    EXPECT_EQ(engine.task_state(stray), std::nullopt) << stray;
     EXPECT_FALSE(engine.task_ended(stray)) << stray;
   }
-  EXPECT_EQ(engine.task_state(1), kTaskPaused);
-  EXPECT_EQ(engine.task_state(2), kTaskPaused);
+  EXPECT_EQ(engine.task_state(1), TaskState::paused);
+  EXPECT_EQ(engine.task_state(2), TaskState::paused);
 
   engine.resume_task(2);
-  Report done = second_log.wait_final(kLongWait);
+  TaskReport done = second_log.wait_final(kLongWait);
   EXPECT_EQ(done.task, 2);
-  EXPECT_EQ(done.code, 0);
-  EXPECT_EQ(engine.task_state(1), kTaskPaused);
+  EXPECT_EQ(done.kind, ReportKind::finished);
+  EXPECT_EQ(engine.task_state(1), TaskState::paused);
   EXPECT_EQ(first_log.count(), 0u);
   engine.resume_all();
   EXPECT_EQ(first_log.wait_final(kLongWait).task, 1);
@@ -178,8 +180,8 @@ TEST(EngineTasks, ConcurrentCreationsGetDistinctNumbers) {
   for (int i = 0; i < kTasks; ++i) {
     creators.emplace_back([&, i] {
       std::string path = folder.file("c" + std::to_string(i) + ".bin");
-      numbers[i] =
-          engine.create_task(host.url("/" + test_file(100000 + i)), path, 2, logs[i].routine(), 1);
+      numbers[i] = engine.create_task(host.url("/" + test_file(100000 + i)), path, 2,
+                                      logs[i].routine(), true);
     });
   }
   for (auto& t : creators)
@@ -189,8 +191,8 @@ TEST(EngineTasks, ConcurrentCreationsGetDistinctNumbers) {
   EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(engine.task_counter(), kTasks);
   for (int i = 0; i < kTasks; ++i) {
-    ASSERT_EQ(logs[i].wait_final(kLongWait).code, 0);
-    for (const Report& r : logs[i].all())
+    ASSERT_EQ(logs[i].wait_final(kLongWait).kind, ReportKind::finished);
+    for (const TaskReport& r : logs[i].all())
       EXPECT_EQ(r.task, numbers[i]);
     EXPECT_EQ(first_difference(folder.file("c" + std::to_string(i) + ".bin"), test_file(100000 + i),
                                100000 + i),
@@ -207,10 +209,10 @@ TEST(EngineTasks, FolderPathGetsTheAddressFileName) {
     DownloadEngine engine;
     std::string path = given;
     const int task = engine.create_task(host.url("/M500abc.mp3?vkey=K&guid=1&uin=2&fromtag=64"),
-                                        path, 2, log.routine(), 1);
+                                        path, 2, log.routine(), true);
     ASSERT_GT(task, 0) << given;
     EXPECT_EQ(path, folder.file("M500abc.mp3")) << given;
-    ASSERT_EQ(log.wait_final(kLongWait).code, 0);
+    ASSERT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
     EXPECT_EQ(first_difference(path, "M500abc.mp3", standin::media_file_size("M500abc.mp3")), -1);
   }

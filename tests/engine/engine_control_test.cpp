@@ -32,13 +32,13 @@ TEST(EngineControl, PauseHoldsEveryWorkerAfterItsPieceAndResumeFinishes) {
   DownloadEngine engine;
   std::string path = folder.file("paused.bin");
   const int task =
-      engine.create_task(host.url("/" + test_file(kSize)), path, kThreads, log.routine(), 1);
+      engine.create_task(host.url("/" + test_file(kSize)), path, kThreads, log.routine(), true);
   ASSERT_EQ(task, 1);
   ASSERT_TRUE(host.wait_for_ranges(kThreads, kLongWait));
   ASSERT_TRUE(log.wait_count(kThreads, kLongWait));
 
   engine.pause_task(task);
-  EXPECT_EQ(engine.task_state(task), kTaskPaused);
+  EXPECT_EQ(engine.task_state(task), TaskState::paused);
   const std::size_t reports_at_pause = log.count();
   const std::size_t ranges_at_pause = host.ranges().size();
   std::this_thread::sleep_for(kWindow);
@@ -46,13 +46,13 @@ TEST(EngineControl, PauseHoldsEveryWorkerAfterItsPieceAndResumeFinishes) {
   EXPECT_LE(log.count(), reports_at_pause + kThreads);
   EXPECT_LE(host.ranges().size(), ranges_at_pause + kThreads);
   EXPECT_FALSE(engine.task_ended(task));
-  for (const Report& r : log.all())
-    EXPECT_EQ(r.code, 1);
+  for (const TaskReport& r : log.all())
+    EXPECT_EQ(r.kind, ReportKind::progress);
 
   engine.resume_task(task);
-  EXPECT_EQ(engine.task_state(task), kTaskRunning);
-  Report final = log.wait_final(kLongWait);
-  EXPECT_EQ(final.code, 0);
+  EXPECT_EQ(engine.task_state(task), TaskState::running);
+  TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::finished);
   EXPECT_EQ(final.done, kSize);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
   EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
@@ -66,17 +66,18 @@ TEST(EngineControl, StopEndsTheJobWithoutFinalReportAndLaterControlsDoNothing) {
   ReportLog log;
   DownloadEngine engine;
   std::string path = folder.file("stopped.bin");
-  const int task = engine.create_task(host.url("/" + test_file(kSize)), path, 3, log.routine(), 1);
+  const int task =
+      engine.create_task(host.url("/" + test_file(kSize)), path, 3, log.routine(), true);
   ASSERT_EQ(task, 1);
   ASSERT_TRUE(log.wait_count(1, kLongWait));
 
   engine.stop_task(task);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
-  EXPECT_EQ(engine.task_state(task), kTaskStopped);
+  EXPECT_EQ(engine.task_state(task), TaskState::stopped);
   EXPECT_EQ(file_size(path), kSize);
-  std::vector<Report> reports = log.all();
-  for (const Report& r : reports)
-    EXPECT_EQ(r.code, 1) << "a stopped job sends no final report";
+  std::vector<TaskReport> reports = log.all();
+  for (const TaskReport& r : reports)
+    EXPECT_EQ(r.kind, ReportKind::progress) << "a stopped job sends no final report";
   ASSERT_FALSE(reports.empty());
   EXPECT_LT(reports.back().done, kSize);
   const std::size_t ranges_at_end = host.ranges().size();
@@ -86,7 +87,7 @@ TEST(EngineControl, StopEndsTheJobWithoutFinalReportAndLaterControlsDoNothing) {
   engine.pause_task(task);
   engine.stop_and_resume_task(task);
   engine.resume_all();
-  EXPECT_EQ(engine.task_state(task), kTaskStopped);
+  EXPECT_EQ(engine.task_state(task), TaskState::stopped);
   EXPECT_TRUE(engine.task_ended(task));
   std::this_thread::sleep_for(kWindow);
   EXPECT_EQ(log.count(), reports.size());
@@ -101,16 +102,17 @@ TEST(EngineControl, TaskCreatedPausedHasItsFileAndWaitsForResume) {
   ReportLog log;
   DownloadEngine engine;
   std::string path = folder.file("waiting.flac");
-  const int task = engine.create_task(host.url("/" + test_file(kSize)), path, 2, log.routine(), 0);
+  const int task =
+      engine.create_task(host.url("/" + test_file(kSize)), path, 2, log.routine(), false);
   ASSERT_EQ(task, 1);
   EXPECT_EQ(file_size(path), kSize);
-  EXPECT_EQ(engine.task_state(task), kTaskPaused);
+  EXPECT_EQ(engine.task_state(task), TaskState::paused);
   std::this_thread::sleep_for(kWindow);
   EXPECT_TRUE(host.ranges().empty());
   EXPECT_EQ(log.count(), 0u);
 
   engine.resume_task(task);
-  EXPECT_EQ(log.wait_final(kLongWait).code, 0);
+  EXPECT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
   EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
 }
 
@@ -121,15 +123,15 @@ TEST(EngineControl, StateOfAnEndedJobStaysAsItEnded) {
   ReportLog log;
   DownloadEngine engine;
   std::string path = folder.file("done.mp3");
-  const int task = engine.create_task(host.url("/test/1500000.bin"), path, 2, log.routine(), 1);
+  const int task = engine.create_task(host.url("/test/1500000.bin"), path, 2, log.routine(), true);
   ASSERT_EQ(task, 1);
-  ASSERT_EQ(log.wait_final(kLongWait).code, 0);
+  ASSERT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
   const std::size_t reports = log.count();
   engine.pause_all();
   engine.stop_all();
   engine.stop_and_resume_all();
-  EXPECT_EQ(engine.task_state(task), kTaskRunning);
+  EXPECT_EQ(engine.task_state(task), TaskState::running);
   EXPECT_EQ(log.count(), reports);
   EXPECT_EQ(first_difference(path, "test/1500000.bin", 1500000), -1);
 }
@@ -143,13 +145,13 @@ TEST(EngineControl, EngineEndStopsRunningAndPausedJobs) {
   {
     DownloadEngine engine;
     std::string a = folder.file("a.bin"), b = folder.file("b.bin");
-    ASSERT_EQ(engine.create_task(host.url("/test/9000000.bin"), a, 2, running.routine(), 1), 1);
-    ASSERT_EQ(engine.create_task(host.url("/test/9000000.bin"), b, 2, waiting.routine(), 0), 2);
+    ASSERT_EQ(engine.create_task(host.url("/test/9000000.bin"), a, 2, running.routine(), true), 1);
+    ASSERT_EQ(engine.create_task(host.url("/test/9000000.bin"), b, 2, waiting.routine(), false), 2);
     ASSERT_TRUE(running.wait_count(1, kLongWait));
   }
   const std::size_t after = running.count();
-  for (const Report& r : running.all())
-    EXPECT_EQ(r.code, 1);
+  for (const TaskReport& r : running.all())
+    EXPECT_EQ(r.kind, ReportKind::progress);
   EXPECT_EQ(waiting.count(), 0u);
   std::this_thread::sleep_for(kWindow);
   EXPECT_EQ(running.count(), after);

@@ -17,10 +17,10 @@
 namespace zarvex::test {
 namespace {
 
-void expect_growing_reports(const std::vector<Report>& reports, std::int64_t size) {
+void expect_growing_reports(const std::vector<TaskReport>& reports, std::int64_t size) {
   std::int64_t last = 0;
-  for (const Report& r : reports) {
-    if (r.code != 1) continue;
+  for (const TaskReport& r : reports) {
+    if (r.kind != ReportKind::progress) continue;
     EXPECT_EQ(r.total, size);
     EXPECT_GT(r.done, last);
     last = r.done;
@@ -53,10 +53,10 @@ TEST_P(EngineServerFaults, FileEndsExact) {
   DownloadEngine engine;
   std::string path = folder.file("fault.bin");
   const int task =
-      engine.create_task(host.url("/" + test_file(c.size)), path, c.threads, log.routine(), 1);
+      engine.create_task(host.url("/" + test_file(c.size)), path, c.threads, log.routine(), true);
   ASSERT_EQ(task, 1);
-  Report final = log.wait_final(kLongWait);
-  EXPECT_EQ(final.code, 0);
+  TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::finished);
   EXPECT_EQ(final.total, c.size);
   EXPECT_EQ(final.done, c.size);
   expect_growing_reports(log.all(), c.size);
@@ -116,14 +116,14 @@ TEST(EngineRefusals, NoJobNoNumberNoFile) {
   DownloadEngine engine;
   for (const Case& c : cases) {
     std::string path = folder.file("refused.mp3");
-    EXPECT_EQ(engine.create_task(c.url, path, 3, {}, 1), -1) << c.why;
+    EXPECT_EQ(engine.create_task(c.url, path, 3, {}, true), -1) << c.why;
     EXPECT_FALSE(path_exists(path)) << c.why;
   }
   EXPECT_EQ(engine.task_counter(), 0);
   std::string path = folder.file("song.mp3");
-  EXPECT_EQ(
-      engine.create_task(plain.url("/M800abc.mp3?vkey=K&guid=1&uin=2&fromtag=64"), path, 3, {}, 1),
-      1);
+  EXPECT_EQ(engine.create_task(plain.url("/M800abc.mp3?vkey=K&guid=1&uin=2&fromtag=64"), path, 3,
+                               {}, true),
+            1);
 }
 
 // A server that answers ranges with bytes other than the ones asked for.
@@ -195,14 +195,14 @@ TEST(EngineWrongAnswers, AnswerForOtherBytesFailsTheJobAndWritesNothingOutsideIt
     std::string path = folder.file("lied.bin");
     const int task = engine.create_task(
         host.url(std::string("/lying/") + c.mode + "/" + std::to_string(kSize) + ".bin"), path,
-        c.threads, log.routine(), 1);
+        c.threads, log.routine(), true);
     ASSERT_EQ(task, 1) << c.mode;
-    Report final = log.wait_final(kLongWait);
-    EXPECT_EQ(final.code, -1) << c.mode;
+    TaskReport final = log.wait_final(kLongWait);
+    EXPECT_EQ(final.kind, ReportKind::failed) << c.mode;
     EXPECT_EQ(final.total, 0);
     EXPECT_EQ(final.done, 0);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
-    EXPECT_EQ(engine.task_state(task), kTaskFailed);
+    EXPECT_EQ(engine.task_state(task), TaskState::failed);
     // Whatever was written belongs where it was written; the rest is still zero.
     if (std::string(c.mode) == "start") {
       EXPECT_TRUE(all_zero(path, kBlockSize, kSize)) << c.mode;
@@ -222,18 +222,19 @@ TEST(EngineWrongAnswers, ServerGoneMidwayFailsAfterRetriesWithoutClaimingSuccess
   ReportLog log;
   DownloadEngine engine;
   std::string path = folder.file("gone.bin");
-  const int task = engine.create_task(host->url("/" + test_file(kSize)), path, 2, log.routine(), 1);
+  const int task =
+      engine.create_task(host->url("/" + test_file(kSize)), path, 2, log.routine(), true);
   ASSERT_EQ(task, 1);
   ASSERT_TRUE(log.wait_count(1, kLongWait));
   host->shut_down();
-  Report final = log.wait_final(kLongWait);
-  EXPECT_EQ(final.code, -1);
+  TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::failed);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
-  EXPECT_EQ(engine.task_state(task), kTaskFailed);
-  std::vector<Report> reports = log.all();
-  EXPECT_EQ(
-      std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.code != 1; }),
-      1);
+  EXPECT_EQ(engine.task_state(task), TaskState::failed);
+  std::vector<TaskReport> reports = log.all();
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                          [](const TaskReport& r) { return r.kind != ReportKind::progress; }),
+            1);
 }
 
 // Restores the file-size limit and the signal it raises when the test ends.
@@ -269,19 +270,20 @@ TEST(EngineWriteErrors, RefusedWriteFailsTheJob) {
   DownloadEngine engine;
   std::string path = folder.file("full.bin");
   // One worker: the first block is whole before the second meets the limit.
-  const int task = engine.create_task(host.url("/" + test_file(kSize)), path, 1, log.routine(), 0);
+  const int task =
+      engine.create_task(host.url("/" + test_file(kSize)), path, 1, log.routine(), false);
   ASSERT_EQ(task, 1);
   {
     FileSizeLimit limit(kBlockSize + kBlockSize / 2);
     ASSERT_TRUE(limit.ok());
     engine.resume_task(task);
-    Report final = log.wait_final(kLongWait);
-    EXPECT_EQ(final.code, -1);
+    TaskReport final = log.wait_final(kLongWait);
+    EXPECT_EQ(final.kind, ReportKind::failed);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
   }
-  EXPECT_EQ(engine.task_state(task), kTaskFailed);
-  for (const Report& r : log.all()) {
-    if (r.code == 1) {
+  EXPECT_EQ(engine.task_state(task), TaskState::failed);
+  for (const TaskReport& r : log.all()) {
+    if (r.kind == ReportKind::progress) {
       EXPECT_LE(r.done, kSize);
     }
   }

@@ -21,18 +21,18 @@ TEST(EngineLargeFile, PastTwoGibibytesEveryByteLandsWhereItBelongs) {
   ReportLog log;
   DownloadEngine engine;
   std::string path = folder.file("large.flac");
-  const int task = engine.create_task(host.url("/" + name), path, 8, log.routine(), 1);
+  const int task = engine.create_task(host.url("/" + name), path, 8, log.routine(), true);
   ASSERT_EQ(task, 1);
-  Report final = log.wait_final(std::chrono::minutes(5));
-  EXPECT_EQ(final.code, 0);
+  TaskReport final = log.wait_final(std::chrono::minutes(5));
+  EXPECT_EQ(final.kind, ReportKind::finished);
   EXPECT_EQ(final.total, kSize);
   EXPECT_EQ(final.done, kSize);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
 
   std::int64_t last_done = 0;
   bool growing = true;
-  for (const Report& r : log.all()) {
-    if (r.code != 1) continue;
+  for (const TaskReport& r : log.all()) {
+    if (r.kind != ReportKind::progress) continue;
     growing = growing && r.total == kSize && r.done > last_done;
     last_done = r.done;
   }

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine_test_support.h"
+#include "net/http.h"
 #include "support/cli_runner.h"
 #include "support/scratch_folder.h"
 #include "support/standin_process.h"
@@ -35,10 +36,10 @@ TEST_P(EngineAgainstStandin, SongFileArrivesExact) {
   std::string path = folder.file("song.mp3");
   const int task = engine.create_task(
       standin.http_base() + "/" + name + "?vkey=ABCDEF&guid=1702345678901&uin=10001&fromtag=64",
-      path, 4, log.routine(), 1);
+      path, 4, log.routine(), true);
   ASSERT_EQ(task, 1);
-  Report final = log.wait_final(kLongWait);
-  EXPECT_EQ(final.code, 0);
+  TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::finished);
   EXPECT_EQ(final.done, size);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
   EXPECT_EQ(first_difference(path, name, size), -1);
@@ -59,9 +60,77 @@ TEST(EngineAgainstStandinRefusal, NoContentLengthMakesNoTask) {
   ScratchFolder folder;
   DownloadEngine engine;
   std::string path = folder.file("song.flac");
-  EXPECT_EQ(engine.create_task(standin.http_base() + "/F000abc.flac?vkey=K", path, 3, {}, 1), -1);
+  EXPECT_EQ(engine.create_task(standin.http_base() + "/F000abc.flac?vkey=K", path, 3, {}, true),
+            -1);
   EXPECT_EQ(engine.task_counter(), 0);
   EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+// The engine trusts what the transport trusts: the stand-in's HTTPS media host, whose authority
+// only its ca_file names. Both the engine's own size request and its block requests go through
+// that trust; a size from the HEAD probe does not make the blocks trusted.
+TEST(EngineAgainstStandinTls, TrustsTheCaFileLikeTheTransport) {
+  if (!executable(standin_path())) GTEST_SKIP() << "zarvex-standin is not built";
+  StandinProcess standin({}, 300);
+  ASSERT_TRUE(standin.ok()) << standin.startup_output();
+  const std::string name = "test/2500000.bin";
+  const std::int64_t size = 2500000;
+  const std::string url = standin.https_base() + "/" + name;
+  const HttpOptions trusted{standin.ca_file()};
+  const SizeProbe head = probe_media_size(url, trusted);
+  ASSERT_EQ(head.content_length_code(), size);
+  ASSERT_EQ(probe_media_size(url, HttpOptions{}).content_length_code(), -1);
+
+  struct Case {
+    const char* why;
+    bool engine_trusts;
+    bool size_from_head;
+    bool created;
+    ReportKind final;
+  };
+  const Case cases[] = {
+      {"trusted, own size request", true, false, true, ReportKind::finished},
+      {"trusted, the HEAD's size", true, true, true, ReportKind::finished},
+      {"untrusting, own size request", false, false, false, ReportKind::failed},
+      {"untrusting, the HEAD's size", false, true, true, ReportKind::failed},
+  };
+  ScratchFolder folder;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DownloadEngine engine(c.engine_trusts ? trusted : HttpOptions{});
+    ReportLog log;
+    std::string path = folder.file("tls" + std::to_string(n++) + ".bin");
+    const int task = c.size_from_head ? engine.create_task(url, head, path, 3, log.routine(), true)
+                                      : engine.create_task(url, path, 3, log.routine(), true);
+    if (!c.created) {
+      EXPECT_EQ(task, -1);
+      EXPECT_NE(::access(path.c_str(), F_OK), 0);
+      continue;
+    }
+    ASSERT_EQ(task, 1);
+    EXPECT_EQ(log.wait_final(kLongWait).kind, c.final);
+    ASSERT_TRUE(engine.wait_task(task, kLongWait));
+    if (c.final == ReportKind::finished) {
+      EXPECT_EQ(first_difference(path, name, size), -1);
+    }
+  }
+}
+
+// `fetch` trusts the ca_file of the settings of --home, as the service commands do.
+TEST(CliFetch, TrustsTheCaFileOfHome) {
+  if (!executable(standin_path()) || !executable(cli_path())) GTEST_SKIP() << "not built";
+  ScratchFolder configured;
+  ScratchFolder bare;
+  StandinProcess standin({"--write-config", configured.path()}, 300);
+  ASSERT_TRUE(standin.ok()) << standin.startup_output();
+  const std::string url = standin.https_base() + "/test/1500000.bin";
+  const CliRun trusted =
+      run_cli({"--home", configured.path(), "fetch", url, configured.file("a.bin")}, 120);
+  EXPECT_EQ(trusted.exit_code, 0) << trusted.out << trusted.err;
+  EXPECT_EQ(first_difference(configured.file("a.bin"), "test/1500000.bin", 1500000), -1);
+  const CliRun refused = run_cli({"--home", bare.path(), "fetch", url, bare.file("a.bin")}, 120);
+  EXPECT_EQ(refused.exit_code, 1) << refused.out << refused.err;
 }
 
 TEST(CliFetch, ExitsZeroOnlyWithTheWholeFile) {

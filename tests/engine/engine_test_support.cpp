@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 namespace zarvex::test {
 
@@ -13,9 +14,16 @@ TestMediaHost::TestMediaHost(standin::MediaOptions options,
   standin::tune_media_server(server_);
   server_.set_keep_alive_timeout(1);
   server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-    std::unique_lock lock(lock_);
     std::string range = request.has_header("Range") ? request.get_header_value("Range") : "";
-    seen_.push_back({request.method, request.path, range});
+    const SeenRequest seen{request.method, request.path, range};
+    std::unique_lock lock(lock_);
+    if (on_arrival_) {
+      const auto hook = on_arrival_;
+      lock.unlock();
+      hook(seen);
+      lock.lock();
+    }
+    seen_.push_back(seen);
     changed_.notify_all();
     if (request.method == "GET" && !range.empty() && gate_closed_) {
       ++waiting_;
@@ -71,6 +79,18 @@ int TestMediaHost::plain_gets() const {
   }));
 }
 
+void TestMediaHost::on_arrival(std::function<void(const SeenRequest&)> hook) {
+  std::lock_guard lock(lock_);
+  on_arrival_ = std::move(hook);
+}
+
+int TestMediaHost::size_requests(const std::string& method) const {
+  std::lock_guard lock(lock_);
+  return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [&](const SeenRequest& r) {
+    return r.method == method && r.range.empty();
+  }));
+}
+
 void TestMediaHost::close_gate() {
   std::lock_guard lock(lock_);
   gate_closed_ = true;
@@ -113,15 +133,15 @@ bool TestMediaHost::wait_for_ranges(std::size_t n, std::chrono::milliseconds tim
 }
 
 ReportRoutine ReportLog::routine() {
-  return [this](int task, int code, std::int64_t total, std::int64_t done) {
+  return [this](const TaskReport& report) {
     // Notified under the lock, so a waiter that returns may end the log at once.
     std::lock_guard lock(lock_);
-    reports_.push_back({task, code, total, done});
+    reports_.push_back(report);
     changed_.notify_all();
   };
 }
 
-std::vector<Report> ReportLog::all() const {
+std::vector<TaskReport> ReportLog::all() const {
   std::lock_guard lock(lock_);
   return reports_;
 }
@@ -131,12 +151,12 @@ std::size_t ReportLog::count() const {
   return reports_.size();
 }
 
-Report ReportLog::wait_final(std::chrono::milliseconds timeout) const {
+TaskReport ReportLog::wait_final(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(lock_);
-  Report final{0, 99, 0, 0};
+  TaskReport final;
   changed_.wait_for(lock, timeout, [&] {
     for (const auto& r : reports_) {
-      if (r.code != 1) {
+      if (r.kind != ReportKind::progress) {
         final = r;
         return true;
       }
@@ -188,3 +208,40 @@ std::int64_t first_difference(const std::string& path, const std::string& media_
 }
 
 }  // namespace zarvex::test
+
+namespace zarvex {
+
+void PrintTo(ReportKind kind, std::ostream* out) {
+  switch (kind) {
+    case ReportKind::progress:
+      *out << "progress";
+      return;
+    case ReportKind::finished:
+      *out << "finished";
+      return;
+    case ReportKind::failed:
+      *out << "failed";
+      return;
+  }
+  *out << "ReportKind(" << static_cast<int>(kind) << ")";
+}
+
+void PrintTo(TaskState state, std::ostream* out) {
+  switch (state) {
+    case TaskState::running:
+      *out << "running";
+      return;
+    case TaskState::stopped:
+      *out << "stopped";
+      return;
+    case TaskState::paused:
+      *out << "paused";
+      return;
+    case TaskState::failed:
+      *out << "failed";
+      return;
+  }
+  *out << "TaskState(" << static_cast<int>(state) << ")";
+}
+
+}  // namespace zarvex

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +41,12 @@ class TestMediaHost {
   std::vector<std::string> ranges() const;
   // GETs without a Range header.
   int plain_gets() const;
+  // Requests of that method (HEAD, GET) without a Range header: the size requests.
+  int size_requests(const std::string& method) const;
+
+  // Called on the server's thread for every request as it arrives, before it is answered
+  // (and before the gate).
+  void on_arrival(std::function<void(const SeenRequest&)> hook);
 
   // The gate: while closed, every GET with a Range waits on arrival until let through.
   void close_gate();
@@ -64,33 +71,28 @@ class TestMediaHost {
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
   std::vector<SeenRequest> seen_;
+  std::function<void(const SeenRequest&)> on_arrival_;
   bool gate_closed_ = false;
   int waiting_ = 0;
   int passes_ = 0;
   int most_waiting_ = 0;
 };
 
-struct Report {
-  int task;
-  int code;
-  std::int64_t total;
-  std::int64_t done;
-};
-
 class ReportLog {
  public:
   ReportRoutine routine();
-  std::vector<Report> all() const;
+  std::vector<TaskReport> all() const;
   std::size_t count() const;
-  // Waits for a final report (code 0 or -1); the final report, or code 99 when none came.
-  Report wait_final(std::chrono::milliseconds timeout) const;
+  // Waits for a final report (finished or failed); the final report, or a progress report of
+  // task 0 when none came.
+  TaskReport wait_final(std::chrono::milliseconds timeout) const;
   // Waits until at least n reports came.
   bool wait_count(std::size_t n, std::chrono::milliseconds timeout) const;
 
  private:
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
-  std::vector<Report> reports_;
+  std::vector<TaskReport> reports_;
 };
 
 // Name of the media host's test file of `size` bytes.
@@ -107,3 +109,13 @@ std::int64_t first_difference(const std::string& path, const std::string& media_
 constexpr auto kLongWait = std::chrono::seconds(120);
 
 }  // namespace zarvex::test
+
+namespace zarvex {
+
+// Readable names in test failures.
+void PrintTo(ReportKind kind, std::ostream* out);
+void PrintTo(TaskState state, std::ostream* out);
+
+}  // namespace zarvex
+
+namespace zarvex::test {}  // namespace zarvex::test

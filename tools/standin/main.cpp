@@ -163,11 +163,18 @@ int run(const StandinOptions& options) {
 
   if (!options.write_config.empty()) {
     const IniEntries entries = {
-        {"api_https", site.https_base},      {"api_http", site.http_base},
-        {"media", site.http_base},           {"site", site.https_base},
-        {"login", site.http_base},           {"cookie_hosts", options.host},
-        {"avatar", site.http_base},          {"announce", site.http_base + kAnnouncePath},
-        {"ca_file", certs.ca_cert.string()}, {"api_u", site.https_base},
+        {"api_https", site.https_base},
+        {"api_http", site.http_base},
+        {"media", site.http_base},
+        {"site", site.https_base},
+        {"login", site.http_base},
+        {"cookie_hosts", options.host},
+        {"avatar", site.http_base},
+        {"announce", site.http_base + kAnnouncePath},
+        {"ca_file", certs.ca_cert.string()},
+        {"api_u", site.https_base},
+        // Only today's site signs in on its own after the account login.
+        {"site_login", site.today ? "1" : "0"},
     };
     if (!write_service_config(options.write_config, entries, error)) {
       std::fprintf(stderr, "zarvex-standin: %s\n", error.c_str());

@@ -36,6 +36,11 @@ bool is_site_key(const QNetworkCookie& cookie) {
   return cookie.name() == "qqmusic_key" || cookie.name() == "qm_keyst";
 }
 
+// The site's own cookies the gateway needs, which the page's script may not see (HttpOnly).
+bool needed_site_cookie(const std::string& name) {
+  return name == "qqmusic_key" || name == "qm_keyst" || name == "wxuin";
+}
+
 // Browser geometry without and with the site-login line above the page.
 constexpr QRect kPage{8, 16, 448, 360};
 constexpr QRect kLine{8, 2, 448, 22};
@@ -49,7 +54,8 @@ LoginWindow::LoginWindow(const Endpoints& endpoints, LoginSlots& results, LoginP
       results_(results),
       profile_(profile),
       ca_file_(QString::fromStdString(endpoints.http.ca_file)),
-      site_host_(host_of(endpoints.site)) {
+      site_host_(host_of(endpoints.site)),
+      site_login_(endpoints.site_login) {
   setWindowTitle(QStringLiteral("请登录QQ"));
   setFixedSize(466, 413);
 
@@ -93,10 +99,11 @@ std::string LoginWindow::with_site_cookies(const std::string& cookie) const {
   // The script's text keeps its form (the account number is read from it as it is); the
   // site's cookies it cannot see are added after it.
   std::string text = cookie;
-  for (const std::string& pair : gbk_split(profile_.read_store_cookies(site_host_, true), ";")) {
+  for (const std::string& item : gbk_split(profile_.read_store_cookies(site_host_, true), ";")) {
+    const std::string pair = trim(item);
     const std::size_t equals = pair.find('=');
     const std::string name = pair.substr(0, equals);
-    if (name.empty()) continue;
+    if (!needed_site_cookie(name)) continue;
     const bool key = name == "qqmusic_key" || name == "qm_keyst";
     if (key && (equals == std::string::npos || stale_keys_.count(pair.substr(equals + 1)))) {
       continue;
@@ -114,7 +121,7 @@ std::string LoginWindow::with_site_cookies(const std::string& cookie) const {
 void LoginWindow::complete(const std::string& cookie) {
   const std::string full = with_site_cookies(cookie);
   results_.finish_completion(full);
-  if (!site_key_of(full).empty()) {
+  if (!site_login_ || !site_key_of(full).empty()) {
     accept();
     return;
   }

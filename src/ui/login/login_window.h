@@ -48,6 +48,7 @@ class LoginWindow : public QDialog {
   LoginProfile& profile_;
   QString ca_file_;
   std::string site_host_;
+  bool site_login_ = true;  // the service's site signs in on its own and downloads need its key
   bool waiting_for_site_key_ = false;
   // The account login of this window has returned to the site: site keys from now on are its.
   bool returned_to_site_ = false;

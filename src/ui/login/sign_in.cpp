@@ -54,7 +54,7 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
       avatar_box->setPixmap(QPixmap::fromImage(decode_png(QByteArray::fromStdString(picture))));
     }
     session.set_logged_in(true);
-    ui.set_status_text(status_login, session.snapshot().site_key.empty()
+    ui.set_status_text(status_login, endpoints.site_login && session.snapshot().site_key.empty()
                                          ? texts().logged_in_without_site
                                          : texts().logged_in);
   } else {
