@@ -16,6 +16,7 @@ CliSetup cli_setup(const Context& context) {
     setup.session.uin = keys.uin;
     setup.session.g_tk = keys.g_tk;
     setup.session.cookie = cookie;
+    setup.session.site_key = site_key_of(cookie);
     setup.session.logged_in = true;
   }
   return setup;

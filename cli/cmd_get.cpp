@@ -28,7 +28,7 @@ namespace zarvex::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "--quality 128|320|ape|flac (--search KEYWORD | --playlist TID) (ROW... | --all)";
+    "--quality 128|320|ape|flac|1-4 (--search KEYWORD | --playlist TID) (ROW... | --all)";
 // With no byte moving and no row changing for this long, the downloads are given up.
 constexpr int kStallTicks = 300;
 
@@ -40,20 +40,12 @@ struct GetRequest {
   std::vector<int> rows;  // 1-based, as the search and playlist-songs commands list them
 };
 
-int quality_of(const std::string& word) {
-  if (word == "128") return 1;
-  if (word == "320") return 2;
-  if (word == "ape") return 3;
-  if (word == "flac") return 4;
-  return 0;
-}
-
 bool parse(const std::vector<std::string>& args, GetRequest& request) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     const bool has_value = i + 1 < args.size();
     if (word == "--quality" && has_value) {
-      request.quality = quality_of(args[++i]);
+      request.quality = quality_from_word(args[++i]);
       if (request.quality == 0) return false;
     } else if (word == "--search" && has_value) {
       request.search = args[++i];

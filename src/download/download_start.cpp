@@ -19,8 +19,17 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   StartResult result;
 
   const std::string guid = make_timestamp(false);
-  const std::string address =
+  const MediaResolution media =
       service.resolve_media_address(quality, song.mid, guid, song.media_mid);
+  if (media.refusal != KeyRefusal::none) {
+    // Refused before anything is written: no file, no task, and the user learns why.
+    ui.message(gbk_from_utf8("《") + song.title + gbk_from_utf8("》") +
+                   gbk_from_utf8(refusal_text(media.refusal)),
+               {}, MessageIcon::information);
+    result.outcome = StartOutcome::refused;
+    return result;
+  }
+  const std::string& address = media.address;
   const QualityInfo* info = quality_info(quality);
   const std::string extension = info != nullptr ? std::string(info->file_extension) : "";
   if (address.empty()) {

@@ -13,6 +13,7 @@ namespace zarvex {
 
 enum class StartOutcome {
   no_address,       // "哎呀，好像获取不到下载地址了~~"
+  refused,          // the service gives no key for this song or quality; the box says why
   cannot_download,  // "当前选择歌曲无法下载，可能是QQ音乐服务器认证问题"
   empty_name,       // the naming rule gave no name
   exists,           // "当前任务已经存在"

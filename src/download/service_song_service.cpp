@@ -6,10 +6,10 @@
 
 namespace zarvex {
 
-std::string ServiceSongService::resolve_media_address(int quality, const std::string& mid,
-                                                      const std::string& guid,
-                                                      const std::string& media_mid) {
-  return zarvex::resolve_media_address(quality, mid, guid, session_, media_mid, endpoints_);
+MediaResolution ServiceSongService::resolve_media_address(int quality, const std::string& mid,
+                                                          const std::string& guid,
+                                                          const std::string& media_mid) {
+  return resolve_song_media(quality, mid, guid, session_, media_mid, endpoints_);
 }
 
 SizeProbe ServiceSongService::probe_size(const std::string& address) {

@@ -13,8 +13,9 @@ class ServiceSongService : public SongService {
   ServiceSongService(Endpoints endpoints, SessionRecord session)
       : endpoints_(std::move(endpoints)), session_(std::move(session)) {}
 
-  std::string resolve_media_address(int quality, const std::string& mid, const std::string& guid,
-                                    const std::string& media_mid) override;
+  MediaResolution resolve_media_address(int quality, const std::string& mid,
+                                        const std::string& guid,
+                                        const std::string& media_mid) override;
   SizeProbe probe_size(const std::string& address) override;
   std::string fetch_lyrics(const std::string& song_id) override;
 

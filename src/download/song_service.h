@@ -6,17 +6,18 @@
 #include <string>
 
 #include "net/size_probe.h"
+#include "service/media_address.h"
 
 namespace zarvex {
 
 class SongService {
  public:
   virtual ~SongService() = default;
-  // The media address for quality 1..4 (empty when none can be built). `guid` is the 13-digit
-  // time stamp made once per download.
-  virtual std::string resolve_media_address(int quality, const std::string& mid,
-                                            const std::string& guid,
-                                            const std::string& media_mid) = 0;
+  // The media address for quality 1..4 (empty when none can be built), or why the service
+  // gives none for this song. `guid` is the 13-digit time stamp made once per download.
+  virtual MediaResolution resolve_media_address(int quality, const std::string& mid,
+                                                const std::string& guid,
+                                                const std::string& media_mid) = 0;
   // The size probe of the address (the HEAD request of net/http.h): made once per download,
   // outside the admission lock, and handed on to the engine with the task.
   virtual SizeProbe probe_size(const std::string& address) = 0;

@@ -49,6 +49,11 @@ CurlResult perform_request(const CurlRequest& request, const HttpOptions& option
   curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   if (request.head) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  if (request.post_body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.post_body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.post_body->data());
+  }
 
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &result.body);

@@ -3,6 +3,7 @@
 // (direct connections, HTTP/1.1, body and header capture) on top of the shared transfer set-up
 // (transfer_setup.h). Internal to net/.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,12 @@
 namespace zarvex {
 
 struct CurlRequest {
-  bool head = false;                 // HEAD instead of GET
-  std::string url;                   // scheme://host:port/path?query
-  bool secure = false;               // https: redirects may not leave https
-  std::vector<std::string> headers;  // "Name: value" lines, sent in this order after Host
-  std::string agent;                 // User-Agent unless a header line carries one
+  bool head = false;                     // HEAD instead of GET
+  std::optional<std::string> post_body;  // a POST of this body instead of a GET
+  std::string url;                       // scheme://host:port/path?query
+  bool secure = false;                   // https: redirects may not leave https
+  std::vector<std::string> headers;      // "Name: value" lines, sent in this order after Host
+  std::string agent;                     // User-Agent unless a header line carries one
   Timeouts timeouts;
 };
 

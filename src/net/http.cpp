@@ -16,6 +16,12 @@ constexpr Timeouts session_timeouts{0, 60000, 30000, 30000};
 constexpr Timeouts fetch_timeouts{15000, 15000, 15000, 15000};
 constexpr Timeouts probe_timeouts{5000, 5000, 10000, 5000};
 
+// The request's time-outs with the options' overall deadline.
+Timeouts with_deadline(Timeouts timeouts, const HttpOptions& options) {
+  timeouts.total_ms = options.deadline_ms;
+  return timeouts;
+}
+
 // "Name: value" with name and value trimmed, as a header is set from its line.
 std::string header_line(std::string_view line) {
   std::size_t colon = gbk_find(line, ":");
@@ -52,7 +58,7 @@ std::string fetch_with_headers(std::string_view address, std::string_view extra_
   if (!aim(request, address, outcome)) return {};
   request.agent = agent_string(extra_headers);
   request.headers = gbk_split(complete_header_block(extra_headers, address), "\r\n");
-  request.timeouts = session_timeouts;
+  request.timeouts = with_deadline(session_timeouts, options);
   // What arrived before a failure is the result, as with a read loop that stops early.
   CurlResult result = perform_request(request, options);
   report(result, outcome);
@@ -71,7 +77,7 @@ std::string fetch_with_cookies(std::string_view address, std::string* cookie_tex
   request.headers.push_back("Accept-Language: zh-cn");
   request.headers.push_back("User-Agent: " + std::string(default_agent));
   request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-  request.timeouts = fetch_timeouts;
+  request.timeouts = with_deadline(fetch_timeouts, options);
 
   CurlResult result = perform_request(request, options);
   report(result, outcome);
@@ -83,6 +89,20 @@ std::string fetch_with_cookies(std::string_view address, std::string* cookie_tex
   return result.completed ? std::move(result.body) : std::string();
 }
 
+std::string post_json(std::string_view address, std::string_view body,
+                      const std::vector<std::string>& header_lines, const HttpOptions& options,
+                      HttpOutcome* outcome) {
+  CurlRequest request;
+  if (!aim(request, address, outcome)) return {};
+  request.post_body = std::string(body);
+  request.headers = header_lines;
+  request.headers.push_back("Content-Type: application/json");
+  request.timeouts = with_deadline(fetch_timeouts, options);
+  CurlResult result = perform_request(request, options);
+  report(result, outcome);
+  return result.completed ? std::move(result.body) : std::string();
+}
+
 SizeProbe probe_media_size(std::string_view address, const HttpOptions& options) {
   SizeProbe probe;
   CurlRequest request;
@@ -91,7 +111,7 @@ SizeProbe probe_media_size(std::string_view address, const HttpOptions& options)
   request.head = true;
   request.headers = {"User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)",
                      "Accept-Language: zh-cn", "Connection: Keep-Alive"};
-  request.timeouts = probe_timeouts;
+  request.timeouts = with_deadline(probe_timeouts, options);
 
   CurlResult result = perform_request(request, options);
   if (!result.made) {

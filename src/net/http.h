@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/http_options.h"
 #include "net/size_probe.h"
@@ -29,6 +30,13 @@ std::string fetch_with_headers(std::string_view address, std::string_view extra_
 // when no answer arrived.
 std::string fetch_with_cookies(std::string_view address, std::string* cookie_text,
                                const HttpOptions& options, HttpOutcome* outcome = nullptr);
+
+// POST of a JSON body (UTF-8) with the caller's header lines ("Name: value") and a
+// "Content-Type: application/json" line. Returns the body of the answer (of an error status
+// too); empty when no complete answer arrived.
+std::string post_json(std::string_view address, std::string_view body,
+                      const std::vector<std::string>& header_lines, const HttpOptions& options,
+                      HttpOutcome* outcome = nullptr);
 
 // HEAD on a media address, with its own three header lines and time-outs: the size probe a
 // song start makes, as a record the download engine can create the task from.

@@ -1,9 +1,9 @@
 #include "service/endpoints.h"
 
 #include "platform/codepage.h"
-#include "text/text_codecs.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 namespace {
@@ -17,15 +17,11 @@ struct EndpointKey {
 };
 
 constexpr EndpointKey endpoint_keys[] = {
-    {"api_https", &Endpoints::api_https, true},
-    {"api_http", &Endpoints::api_http, true},
-    {"media", &Endpoints::media, true},
-    {"site", &Endpoints::site, true},
-    {"login", &Endpoints::login, true},
-    {"avatar", &Endpoints::avatar, true},
-    {"cookie_hosts", &Endpoints::cookie_hosts, false},
-    {"announce", &Endpoints::announce, false},
-    {"maker_site", &Endpoints::maker_site, false},
+    {"api_https", &Endpoints::api_https, true}, {"api_http", &Endpoints::api_http, true},
+    {"media", &Endpoints::media, true},         {"site", &Endpoints::site, true},
+    {"login", &Endpoints::login, true},         {"avatar", &Endpoints::avatar, true},
+    {"api_u", &Endpoints::api_u, true},         {"cookie_hosts", &Endpoints::cookie_hosts, false},
+    {"announce", &Endpoints::announce, false},  {"maker_site", &Endpoints::maker_site, false},
 };
 
 }  // namespace
@@ -38,6 +34,8 @@ Endpoints load_endpoints(const std::string& program_folder) {
     const std::string_view value = entry.base ? without_trailing_slashes(text) : text;
     if (!value.empty()) endpoints.*entry.member = std::string(value);
   }
+
+  endpoints.site_login = ini_entry_value(service, "site_login") != "0";
 
   std::string ca_file = utf8_from_gbk(ini_entry_value(service, "ca_file"));
   if (!ca_file.empty() && ca_file.front() != '/') ca_file = program_folder + "/" + ca_file;

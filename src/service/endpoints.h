@@ -18,9 +18,14 @@ struct Endpoints {
   std::string login = "http://ui.ptlogin2.qq.com";  // login page
   std::string cookie_hosts = "qzone.qq.com,ptlogin2.qq.com,ui.ptlogin2.qq.com";
   std::string avatar = "http://q1.qlogo.cn";
+  std::string api_u = "https://u.y.qq.com";  // the gateway: today's download keys and search
   std::string announce;  // the announcement page's full address; empty: no update check
   std::string maker_site = "zarvex.org";  // host name of the maker's web site
   HttpOptions http;                       // http.ca_file: extra trusted authorities (UTF-8 path)
+  // Whether the site signs in on its own after the account login and downloads need its key
+  // (qqmusic_key), as the service answers today; "0" for a service without a site login of its
+  // own, where the login completes with the account cookies alone.
+  bool site_login = true;
 };
 
 // Reads the endpoints of a program folder (UTF-8 path). A relative ca_file is taken relative

@@ -68,4 +68,25 @@ std::string resolve_media_address(int quality, std::string_view mid, std::string
   return build_media_address(quality, media_mid, vkey, guid, session, endpoints);
 }
 
+MediaResolution resolve_song_media(int quality, std::string_view mid, std::string_view guid,
+                                   const SessionRecord& session, std::string_view media_mid,
+                                   const Endpoints& endpoints, HttpOutcome* outcome) {
+  MediaResolution resolution;
+  const std::string vkey = request_vkey(session, guid, mid, endpoints, outcome);
+  if (!vkey.empty()) {
+    resolution.address = build_media_address(quality, media_mid, vkey, guid, session, endpoints);
+    return resolution;
+  }
+  const GatewayKey key =
+      request_gateway_key(quality, mid, media_mid, guid, session, endpoints, nullptr);
+  if (key.refusal == KeyRefusal::failed) {
+    resolution.address = build_media_address(quality, media_mid, vkey, guid, session, endpoints);
+    return resolution;
+  }
+  resolution.address = key.address;
+  resolution.refusal = key.refusal;
+  resolution.from_gateway = key.refusal == KeyRefusal::none;
+  return resolution;
+}
+
 }  // namespace zarvex

@@ -7,6 +7,7 @@
 
 #include "net/http.h"
 #include "service/endpoints.h"
+#include "service/gateway_key.h"
 #include "session/session.h"
 
 namespace zarvex {
@@ -34,5 +35,20 @@ std::string build_media_address(int quality, std::string_view media_mid, std::st
 std::string resolve_media_address(int quality, std::string_view mid, std::string_view guid,
                                   const SessionRecord& session, std::string_view media_mid,
                                   const Endpoints& endpoints, HttpOutcome* outcome = nullptr);
+
+// Where a song's media file is, or why it cannot be had.
+struct MediaResolution {
+  std::string address;  // "" when refused
+  KeyRefusal refusal = KeyRefusal::none;
+  bool from_gateway = false;  // the older key request gave no key; the gateway's did
+};
+
+// The older key request first; when it gives no key, the gateway's key request for the
+// quality's file. A gateway that names no file says why (the song is refused); a gateway that
+// cannot be reached or read leaves the older request's address with its empty key, which the
+// media host then refuses as before. `outcome` tells about the older request.
+MediaResolution resolve_song_media(int quality, std::string_view mid, std::string_view guid,
+                                   const SessionRecord& session, std::string_view media_mid,
+                                   const Endpoints& endpoints, HttpOutcome* outcome = nullptr);
 
 }  // namespace zarvex

@@ -1,5 +1,7 @@
 #include "service/quality.h"
 
+#include <string>
+
 #include "platform/codepage.h"
 #include "text/text_gbk.h"
 
@@ -13,7 +15,17 @@ constexpr QualityInfo qualities[] = {
     {4, "F000", ".flac?vkey=", ".flac", "flac"},
 };
 
+// The words a user may name each quality by, beside its number.
+constexpr std::string_view quality_words[] = {"128", "320", "ape", "flac"};
+
 }  // namespace
+
+int quality_from_word(std::string_view word) {
+  for (int number = 1; number <= 4; ++number) {
+    if (word == quality_words[number - 1] || word == std::to_string(number)) return number;
+  }
+  return 0;
+}
 
 const QualityInfo* quality_info(int quality) {
   for (const QualityInfo& info : qualities) {

@@ -19,6 +19,10 @@ struct QualityInfo {
 // nullptr for a number outside 1 to 4.
 const QualityInfo* quality_info(int quality);
 
+// The quality a user names: "128", "320", "ape", "flac" or its number "1" to "4"; 0 for any
+// other word.
+int quality_from_word(std::string_view word);
+
 // Whether the song offers the quality: its quality tags hold the quality's tag. False without a
 // song (nullptr: the user chose no row) or for an unknown quality.
 bool quality_available(int quality, const SongRow* song);

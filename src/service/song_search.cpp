@@ -2,6 +2,7 @@
 
 #include "json/json_document.h"
 #include "platform/codepage.h"
+#include "service/gateway_search.h"
 #include "service/service_answer.h"
 #include "text/text_codecs.h"
 
@@ -12,6 +13,10 @@ struct SearchTexts {
   std::string not_signed_in = gbk_from_utf8("请点击头像登录后使用");
   std::string searching = gbk_from_utf8("正在搜索，请稍后");
   std::string done = gbk_from_utf8("搜索完毕");
+  std::string failed = gbk_from_utf8("搜索失败：");
+  std::string no_answer = gbk_from_utf8("没有收到回答");
+  std::string status = gbk_from_utf8("服务器回答 ");
+  std::string not_songs = gbk_from_utf8("回答不是搜索结果");
 };
 
 const SearchTexts& texts() {
@@ -31,6 +36,15 @@ constexpr SongField search_fields[] = {
     {"].file.media_mid", &SongRow::media_mid},
     {"].id", &SongRow::id},
 };
+
+// Why a search gave no search answer, for the status bar (GBK).
+std::string failure_reason(const HttpOutcome& http) {
+  if (!http.answered) {
+    return texts().no_answer + (http.error.empty() ? "" : " (" + http.error + ")");
+  }
+  if (http.status != 200) return texts().status + std::to_string(http.status);
+  return texts().not_songs;
+}
 
 }  // namespace
 
@@ -52,8 +66,7 @@ bool search_songs(std::string_view keyword, const Endpoints& endpoints, std::vec
   // given here counts when the call is cut off.
   JsonDocument document;
   if (document.parse_text(answer_text(body, "callback")) != 0) return false;
-  read_song_list(document, "data.song.list", search_fields, rows);
-  return true;
+  return read_song_list(document, "data.song.list", search_fields, rows);
 }
 
 bool begin_search(bool logged_in, SongListListener& listener, Ui& ui) {
@@ -71,8 +84,20 @@ ServiceOutcome search_worker(const std::string& keyword, const Endpoints& endpoi
   ServiceOutcome outcome;
   std::vector<SongRow> rows;
   outcome.parsed = search_songs(keyword, endpoints, rows, &outcome.http);
-  if (outcome.parsed) listener.arrived(listed_songs(std::move(rows)));
-  ui.set_status_text(status_service, texts().done);
+  if (!outcome.parsed || rows.empty()) {
+    std::vector<SongRow> found;
+    ServiceOutcome gateway;
+    if (gateway_search_songs(keyword, endpoints, found, &gateway)) {
+      outcome = gateway;
+      rows = std::move(found);
+    }
+  }
+  if (outcome.parsed) {
+    listener.arrived(listed_songs(std::move(rows)));
+    ui.set_status_text(status_service, texts().done);
+  } else {
+    ui.set_status_text(status_service, texts().failed + failure_reason(outcome.http));
+  }
   listener.ended();
   return outcome;
 }

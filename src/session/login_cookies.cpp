@@ -1,7 +1,7 @@
 #include "session/login_cookies.h"
 
-#include "text/text_codecs.h"
 #include "session/login_address.h"
+#include "text/text_codecs.h"
 
 namespace zarvex {
 

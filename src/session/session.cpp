@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "session/session_keys.h"
+
 namespace zarvex {
 
 SessionRecord Session::snapshot() const {
@@ -14,6 +16,7 @@ void Session::store(std::string uin, std::string cookie, std::string g_tk) {
   record_.uin = std::move(uin);
   record_.cookie = std::move(cookie);
   record_.g_tk = std::move(g_tk);
+  record_.site_key = site_key_of(record_.cookie);
 }
 
 bool Session::logged_in() const {
@@ -34,11 +37,13 @@ std::string Session::cookie() const {
 void Session::set_cookie(std::string cookie) {
   std::lock_guard lock(mutex_);
   record_.cookie = std::move(cookie);
+  record_.site_key = site_key_of(record_.cookie);
 }
 
 void Session::update_cookie(const std::function<std::string(const std::string&)>& merge) {
   std::lock_guard lock(mutex_);
   record_.cookie = merge(record_.cookie);
+  record_.site_key = site_key_of(record_.cookie);
 }
 
 }  // namespace zarvex

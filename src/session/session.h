@@ -13,6 +13,9 @@ struct SessionRecord {
   std::string uin;     // account number (GBK/ASCII digits); empty until the first login
   std::string cookie;  // "name=value; name=value" of the login page, merged with answer cookies
   std::string g_tk;    // decimal hash of the skey cookie
+  // The site's own login key (qqmusic_key, else qm_keyst) found in the cookie text; "" when the
+  // site has not signed in. Kept in step with the cookie text by every change of it.
+  std::string site_key;
   bool logged_in = false;
 };
 

@@ -56,6 +56,23 @@ std::string cookie_value(std::string_view cookie, std::string_view marker) {
   return std::string(cookie.substr(begin, end - begin));
 }
 
+// The value of the cookie named exactly `name` among the text's ";"-separated pairs (blanks
+// around a pair ignored, as merged texts have none and browser texts have one); "" when absent.
+std::string named_cookie(std::string_view cookie, std::string_view name) {
+  for (const std::string& pair : gbk_split(cookie, ";")) {
+    std::string_view item = pair;
+    while (!item.empty() && item.front() == ' ')
+      item.remove_prefix(1);
+    if (item.size() > name.size() && item.starts_with(name) && item[name.size()] == '=') {
+      std::string_view value = item.substr(name.size() + 1);
+      while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+      return std::string(value);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 SessionKeys derive_session_keys(std::string_view cookie) {
@@ -69,6 +86,17 @@ SessionKeys derive_session_keys(std::string_view cookie) {
   if (tail.empty()) tail = std::string(cookie.substr(cookie.size() > 9 ? cookie.size() - 9 : 0));
   keys.g_tk = gtk_hash("@" + tail);
   return keys;
+}
+
+std::string site_key_of(std::string_view cookie) {
+  cookie = gbk_text(cookie);
+  std::string key = named_cookie(cookie, "qqmusic_key");
+  if (key.empty()) key = named_cookie(cookie, "qm_keyst");
+  return key;
+}
+
+std::string gateway_g_tk(std::string_view site_key) {
+  return gtk_hash(site_key);
 }
 
 std::string gtk_hash(std::string_view text) {

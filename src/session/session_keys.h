@@ -17,6 +17,13 @@ struct SessionKeys {
 // Without an skey cookie the hash is taken over "@" and the last 9 bytes of the text.
 SessionKeys derive_session_keys(std::string_view cookie);
 
+// The site's own login key, which today's gateway requests are signed with: the
+// "qqmusic_key" cookie of the text, else its "qm_keyst" cookie; "" when it has neither.
+std::string site_key_of(std::string_view cookie);
+
+// The gateway's request token: gtk_hash of the site's key ("5381" without one).
+std::string gateway_g_tk(std::string_view site_key);
+
 // The g_tk hash: h = 5381; h = h * 33 + code for every byte (32-bit); h & 0x7fffffff in decimal.
 std::string gtk_hash(std::string_view text);
 

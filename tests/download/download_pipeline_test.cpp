@@ -31,10 +31,10 @@ namespace {
 class HostSongService : public SongService {
  public:
   explicit HostSongService(test::TestMediaHost& host) : host_(host) {}
-  std::string resolve_media_address(int, const std::string&, const std::string& guid,
-                                    const std::string& media_mid) override {
-    if (!media_mid.empty() && media_mid[0] == '/') return host_.url(media_mid);
-    return host_.url("/test/" + media_mid + ".bin?guid=" + guid);
+  MediaResolution resolve_media_address(int, const std::string&, const std::string& guid,
+                                        const std::string& media_mid) override {
+    if (!media_mid.empty() && media_mid[0] == '/') return {host_.url(media_mid)};
+    return {host_.url("/test/" + media_mid + ".bin?guid=" + guid)};
   }
   SizeProbe probe_size(const std::string& address) override {
     return probe_media_size(address, HttpOptions{});

@@ -30,13 +30,15 @@ std::string g(const char* utf8) {
 // lyrics are fixed.
 class ScriptedSongService : public SongService {
  public:
-  std::string resolve_media_address(int quality, const std::string& mid, const std::string& guid,
-                                    const std::string& media_mid) override {
+  MediaResolution resolve_media_address(int quality, const std::string& mid,
+                                        const std::string& guid,
+                                        const std::string& media_mid) override {
     std::lock_guard lock(mutex_);
     guids_.push_back(guid);
     mids_.push_back(mid);
-    if (quality < 1 || quality > 4) return "";
-    return "http://127.0.0.1:1/Q" + std::to_string(quality) + media_mid;
+    if (refusal != KeyRefusal::none) return {"", refusal};
+    if (quality < 1 || quality > 4) return {};
+    return {"http://127.0.0.1:1/Q" + std::to_string(quality) + media_mid};
   }
   SizeProbe probe_size(const std::string&) override {
     std::lock_guard lock(mutex_);
@@ -52,6 +54,7 @@ class ScriptedSongService : public SongService {
   }
 
   std::int64_t probe_answer = 1000;
+  KeyRefusal refusal = KeyRefusal::none;  // the service's answer to the key request
   std::string lyrics;
   std::vector<std::string> guids_, mids_, lyric_ids_;
   int probes_ = 0;
@@ -184,6 +187,40 @@ TEST_F(DownloadStartTest, UnusableAddressesEndWithTheirMessages) {
   EXPECT_EQ(engine_->created().size(), 3u);
   EXPECT_EQ(service_.probes_, 4) << "one HEAD probe per start that has an address";
   EXPECT_EQ(lock_free, (std::vector<bool>{true, true})) << "no size request under the lock";
+}
+
+// A song the service gives no key for ends before anything is asked or written: no size
+// request, no lyrics, no file, no task; the box names the song and says why.
+TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
+  set("downlrc", "1");
+  manager();
+  const struct {
+    KeyRefusal refusal;
+    const char* why;
+  } cases[] = {
+      {KeyRefusal::no_rights, "没有这首歌曲这个音质的下载权限（付费歌曲或地区限制）"},
+      {KeyRefusal::no_site_key, "下载歌曲需要登录QQ音乐"},
+      {KeyRefusal::key_refused, "QQ音乐拒绝了下载密钥"},
+      {KeyRefusal::device_refused, "QQ音乐拒绝了本设备"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    service_.refusal = c.refusal;
+    const int probes = service_.probes_;
+    const StartResult r = start(4, song_row("Paid", "Singer", "A"));
+    EXPECT_EQ(r.outcome, StartOutcome::refused);
+    EXPECT_EQ(r.task, -1);
+    ASSERT_FALSE(ui_.calls().empty());
+    const std::string shown = utf8_from_gbk(ui_.calls().back().text);
+    EXPECT_EQ(shown.rfind("《Paid》无法下载：", 0), 0u) << shown;
+    EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+    EXPECT_EQ(service_.probes_, probes);
+  }
+  EXPECT_TRUE(service_.lyric_ids_.empty());
+  EXPECT_TRUE(engine_->created().empty());
+  EXPECT_EQ(manager_->download_list().row_count(), 0u);
+  EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.flac"));
+  EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.lrc"));
 }
 
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,117 @@ TEST_F(GetDownloadTest, MissingFormatIsRefusedWithThePopUpText) {
             std::string::npos)
       << get.err;
   EXPECT_TRUE(fs::is_empty(home_ + "/downsong"));
+}
+
+// The service as it answers today: the older key request gives no key and the older search no
+// song; the gateway answers both, for a session that carries the site's key.
+class GetTodayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(home_.empty());
+    standin_ = std::make_unique<StandinProcess>(
+        std::vector<std::string>{"--era", "today", "--write-config", home_}, 600);
+    ASSERT_TRUE(standin_->ok()) << standin_->startup_output();
+  }
+  CliRun cli(const std::string& cookie, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {"--home", home_, "--cookie", cookie};
+    words.insert(words.end(), args.begin(), args.end());
+    return run_cli(words, 300);
+  }
+  // The downloaded file is the media host's file of that name, byte for byte.
+  static void expect_media(const std::string& path, const std::string& media_name) {
+    const std::string bytes = read_all(path);
+    const std::int64_t size = standin::media_file_size(media_name);
+    ASSERT_GT(size, 0) << media_name;
+    ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), size) << path;
+    std::string want(static_cast<std::size_t>(size), '\0');
+    standin::media_file_bytes(media_name, 0, want.data(), want.size());
+    EXPECT_TRUE(bytes == want) << path << " differs from " << media_name;
+  }
+
+  const std::string signed_in = "uin=o0007654321; skey=@abcDEF123; qqmusic_key=Q_H_L_e2ekey";
+  ScratchFolder folder_;
+  const std::string home_ = folder_.path();
+  std::unique_ptr<StandinProcess> standin_;
+};
+
+TEST_F(GetTodayTest, EveryQualityArrivesThroughTheGateway) {
+  const std::string keyword = "雨后的城市";
+  const CliRun search = cli(signed_in, {"search", keyword});
+  ASSERT_EQ(search.exit_code, 0) << search.err;
+  const auto cells = split(split(search.out, '\n').at(0), '\t');
+  ASSERT_EQ(cells.size(), 8u) << search.out;
+  ASSERT_EQ(cells[1], keyword);
+  ASSERT_EQ(cells[5], "128mp3320mp3apeflac");
+  const std::string media_mid = cells[7];
+
+  const struct {
+    const char* quality;
+    std::string extension, media_name;
+  } runs[] = {{"flac", ".flac", "F000" + media_mid + ".flac"},
+              {"320", ".mp3", "M800" + media_mid + ".mp3"},
+              {"1", ".mp3", "M500" + media_mid + ".mp3"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.quality);
+    const CliRun get = cli(signed_in, {"get", "--quality", run.quality, "--search", keyword, "1"});
+    ASSERT_EQ(get.exit_code, 0) << get.out << get.err;
+    // The file's name follows the default rule; find it whatever the rule's separator.
+    std::string path;
+    for (const auto& entry : fs::directory_iterator(home_ + "/downsong"))
+      if (entry.path().extension() == run.extension) path = entry.path().string();
+    ASSERT_FALSE(path.empty()) << "no " << run.extension << " file";
+    expect_media(path, run.media_name);
+    if (run.extension == ".mp3") fs::remove(path);  // the next MP3 takes the same name
+  }
+}
+
+TEST_F(GetTodayTest, PaidSongsAreRefusedWithTheirReasonAndTheOthersArrive) {
+  const std::string keyword = "林晓雨";
+  // The stand-in's paid-only songs among this singer's.
+  const std::set<std::string> paid = {"窗台上的猫", "晚安月亮"};
+  const CliRun search = cli(signed_in, {"search", keyword});
+  ASSERT_EQ(search.exit_code, 0) << search.err;
+  int free_songs = 0;
+  std::set<std::string> paid_listed;
+  for (const std::string& line : split(search.out, '\n')) {
+    const auto cells = split(line, '\t');
+    ASSERT_EQ(cells.size(), 8u) << line;
+    if (cells[5].find("128mp3") == std::string::npos) continue;
+    if (paid.count(cells[1])) {
+      paid_listed.insert(cells[1]);
+    } else {
+      ++free_songs;
+    }
+  }
+  ASSERT_EQ(paid_listed, paid);
+  ASSERT_GE(free_songs, 2);
+
+  const CliRun get = cli(signed_in, {"get", "--quality", "128", "--search", keyword, "--all"});
+  EXPECT_NE(get.exit_code, 0) << "a refused song is no success";
+  for (const std::string& title : paid) {
+    EXPECT_NE(get.err.find("《" + title + "》无法下载：没有这首歌曲这个音质的下载权限"),
+              std::string::npos)
+        << get.err;
+  }
+  EXPECT_EQ(count_of(get.out, "\tfinished\n"), free_songs) << get.out;
+  int songs = 0;
+  for (const auto& entry : fs::directory_iterator(home_ + "/downsong")) {
+    for (const std::string& title : paid) {
+      EXPECT_EQ(entry.path().filename().string().find(title), std::string::npos)
+          << entry.path() << " of a refused song";
+    }
+    songs += entry.path().extension() == ".mp3";
+  }
+  EXPECT_EQ(songs, free_songs);
+}
+
+TEST_F(GetTodayTest, SessionWithoutTheSitesKeyIsToldToSignInToTheSite) {
+  const std::string keyword = "雨后的城市";
+  const CliRun get = cli("uin=o0007654321; skey=@abcDEF123",
+                         {"get", "--quality", "flac", "--search", keyword, "1"});
+  EXPECT_NE(get.exit_code, 0);
+  EXPECT_NE(get.err.find("下载歌曲需要登录QQ音乐"), std::string::npos) << get.err;
+  EXPECT_TRUE(fs::is_empty(home_ + "/downsong")) << "never a saved error page";
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// A plain libcurl client for the stand-in's tests: one GET or HEAD, no redirects followed,
+// A plain libcurl client for the stand-in's tests: one GET, HEAD or POST, no redirects followed,
 // TLS verified against the given authority file (or the system's when none is given).
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,15 @@ struct Fetched {
   }
 };
 
-inline Fetched fetch(const std::string& url, const std::string& ca_file = {}, bool head = false) {
+// What a request carries besides its address: extra header lines, and a body that makes it a
+// POST.
+struct RequestExtras {
+  std::vector<std::string> headers;  // "Name: value"
+  std::optional<std::string> post_body;
+};
+
+inline Fetched fetch(const std::string& url, const std::string& ca_file = {}, bool head = false,
+                     const RequestExtras& extras = {}) {
   Fetched out;
   CURL* curl = curl_easy_init();
   if (!curl) return out;
@@ -58,6 +67,14 @@ inline Fetched fetch(const std::string& url, const std::string& ca_file = {}, bo
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   if (head) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  if (extras.post_body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, extras.post_body->c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(extras.post_body->size()));
+  }
+  curl_slist* header_list = nullptr;
+  for (const auto& line : extras.headers)
+    header_list = curl_slist_append(header_list, line.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list);
   if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
   const CURLcode rc = curl_easy_perform(curl);
   out.ok = rc == CURLE_OK;
@@ -67,6 +84,7 @@ inline Fetched fetch(const std::string& url, const std::string& ca_file = {}, bo
     out.error = error[0] ? error : curl_easy_strerror(rc);
   }
   curl_easy_cleanup(curl);
+  curl_slist_free_all(header_list);
   return out;
 }
 

@@ -24,6 +24,8 @@ TEST_F(EndpointsTest, MissingFileOrKeysKeepThePublicAddresses) {
   EXPECT_EQ(loaded.media, defaults.media);
   EXPECT_EQ(loaded.announce, "");
   EXPECT_EQ(loaded.http.ca_file, "");
+  EXPECT_EQ(loaded.api_u, "https://u.y.qq.com");
+  EXPECT_TRUE(loaded.site_login) << "today's service: downloads need the site's own login";
 }
 
 TEST_F(EndpointsTest, ConfiguredAddressesReplaceTheDefaults) {
@@ -43,6 +45,13 @@ TEST_F(EndpointsTest, ConfiguredAddressesReplaceTheDefaults) {
 
   ASSERT_TRUE(write_ini_value(file, "service", "ca_file", "/etc/extra.pem"));
   EXPECT_EQ(load_endpoints(home_).http.ca_file, "/etc/extra.pem");
+
+  ASSERT_TRUE(write_ini_value(file, "service", "api_u", "https://127.0.0.1:4443/"));
+  ASSERT_TRUE(write_ini_value(file, "service", "site_login", "0"));
+  EXPECT_EQ(load_endpoints(home_).api_u, "https://127.0.0.1:4443");
+  EXPECT_FALSE(load_endpoints(home_).site_login);
+  ASSERT_TRUE(write_ini_value(file, "service", "site_login", "1"));
+  EXPECT_TRUE(load_endpoints(home_).site_login);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_service.h"
 #include "net/loopback_server.h"
+#include "service/quality.h"
 
 namespace zarvex {
 namespace {
@@ -88,6 +90,74 @@ TEST(MediaAddress, ResolveAsksForTheKeyWithTheSameGuidAndTheDalvikAgent) {
       "Accept-Language: zh-cn",
       "Content-Type: application/x-www-form-urlencoded"};
   EXPECT_EQ(LoopbackServer::header_lines(request), lines);
+}
+
+// The older key request first; the gateway only when it gives no key, once, and its refusal
+// reaches the caller instead of an address that would fetch an error page.
+TEST(MediaAddress, GatewayAnswersWhenTheOlderRequestGivesNoKey) {
+  test::FakeService service;
+  ASSERT_TRUE(service.ok());
+  Endpoints endpoints;
+  endpoints.api_http = service.base();
+  endpoints.api_u = service.base();
+  endpoints.media = "http://media.test";
+  SessionRecord session = account();
+  session.site_key = "Q_H_L_k";
+  const std::string no_key =
+      R"({"cid":205361747,"code":104003,"data":{"items":[{"filename":"","songmid":"",)"
+      R"("vkey":""}]},"errinfo":"merror"})";
+  const auto gateway = [](const std::string& purl, int result) {
+    return R"({"code":0,"req_0":{"code":0,"data":{"sip":["http://ws.test/"],)"
+           R"("midurlinfo":[{"purl":")" +
+           purl + R"(","result":)" + std::to_string(result) + "}]}}}";
+  };
+  const std::string key_path = "/base/fcgi-bin/fcg_music_express_mobile3.fcg";
+  const std::string gateway_path = "/cgi-bin/musicu.fcg";
+  struct Case {
+    const char* what;
+    std::string older, answer;
+    std::string address;
+    KeyRefusal refusal;
+    int gateway_requests;
+  };
+  const Case cases[] = {
+      {"older key", R"({"a":1,"vkey":"OLD"})", gateway("F000M.flac?vkey=G", 0),
+       "http://media.test/F000MM.flac?vkey=OLD&guid=1700000000123&uin=12345&fromtag=64",
+       KeyRefusal::none, 0},
+      {"gateway key", no_key, gateway("F000MM.flac?vkey=G", 0), "http://ws.test/F000MM.flac?vkey=G",
+       KeyRefusal::none, 1},
+      {"paid song", no_key, gateway("", 104003), "", KeyRefusal::no_rights, 1},
+      {"gateway unreachable", no_key, "",
+       "http://media.test/F000MM.flac?vkey=&guid=1700000000123&uin=12345&fromtag=64",
+       KeyRefusal::none, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.serve(key_path, c.older);
+    service.serve(gateway_path, c.answer);
+    const std::size_t before = service.request_lines().size();
+    const MediaResolution media =
+        resolve_song_media(4, "SONGMID", "1700000000123", session, "MM", endpoints);
+    EXPECT_EQ(media.address, c.address);
+    EXPECT_EQ(media.refusal, c.refusal);
+    int asked = 0;
+    const auto lines = service.request_lines();
+    for (std::size_t i = before; i < lines.size(); ++i)
+      asked += lines[i].rfind("POST " + gateway_path, 0) == 0;
+    EXPECT_EQ(asked, c.gateway_requests);
+  }
+}
+
+TEST(MediaAddress, QualityWordsAndNumbers) {
+  const struct {
+    const char* word;
+    int quality;
+  } cases[] = {{"128", 1}, {"1", 1}, {"320", 2}, {"2", 2},    {"ape", 3}, {"3", 3}, {"flac", 4},
+               {"4", 4},   {"0", 0}, {"5", 0},   {"FLAC", 0}, {"", 0},    {"12", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(quality_from_word(c.word), c.quality);
+  }
 }
 
 }  // namespace

@@ -76,12 +76,14 @@ std::vector<std::string> kinds(const test::RecordingUi& ui) {
   return out;
 }
 
-TEST(SongSearch, WorkerHandsOverListedSongsOnlyWhenTheAnswerParses) {
+TEST(SongSearch, WorkerHandsOverListedSongsOnlyForASearchAnswer) {
   test::FakeService service;
   ASSERT_TRUE(service.ok());
   Endpoints endpoints;
   endpoints.api_https = service.base();
+  endpoints.api_u = service.base();  // no gateway route: its search fails with 404
   const std::string done = gbk_from_utf8("搜索完毕");
+  const std::string failed = gbk_from_utf8("搜索失败：");
   using Kinds = std::vector<std::string>;
 
   struct Case {
@@ -89,12 +91,20 @@ TEST(SongSearch, WorkerHandsOverListedSongsOnlyWhenTheAnswerParses) {
     std::string body;
     bool parsed;
     std::size_t songs;
+    std::string reason;  // after "搜索失败：" when not parsed
   } cases[] = {
-      {"two songs", search_answer(two_songs), true, 2},
-      {"text after the call", search_answer(two_songs) + ";", false, 0},
-      {"no answer", "", true, 0},
-      // Without the song list the missing path counts as one element: one empty record.
-      {"no song list", "callback({\"code\":0,\"data\":{}})", true, 1},
+      {"two songs", search_answer(two_songs), true, 2, ""},
+      {"an empty song list", "callback({\"code\":0,\"data\":{\"song\":{\"list\":[]}}})", true, 0,
+       ""},
+      {"text after the call", search_answer(two_songs) + ";", false, 0,
+       gbk_from_utf8("回答不是搜索结果")},
+      {"no answer", "", false, 0, gbk_from_utf8("没有收到回答")},
+      // An answer without a song list is no search answer, never a list of one empty song.
+      {"no song list", "callback({\"code\":0,\"data\":{}})", false, 0,
+       gbk_from_utf8("回答不是搜索结果")},
+      {"an error answer", "callback({\"code\":1000,\"msg\":\"need login\"})", false, 0,
+       gbk_from_utf8("回答不是搜索结果")},
+      {"garbage", "<html>502 Bad Gateway</html>", false, 0, gbk_from_utf8("回答不是搜索结果")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,8 +113,8 @@ TEST(SongSearch, WorkerHandsOverListedSongsOnlyWhenTheAnswerParses) {
     test::RecordingListener<std::vector<SongRow>> listener(ui);
     ServiceOutcome outcome = search_worker("kw", endpoints, listener, ui);
     EXPECT_EQ(outcome.parsed, c.parsed);
-    // An answer that does not parse leaves the front end's list as it was. The list is filled
-    // before the status text and the end, which gives the search control back.
+    // An answer that is no search answer leaves the front end's list as it was. The list is
+    // filled before the status text and the end, which gives the search control back.
     ASSERT_EQ(listener.answer().has_value(), c.parsed);
     if (c.parsed) {
       EXPECT_EQ(listener.answer()->size(), c.songs);
@@ -112,7 +122,12 @@ TEST(SongSearch, WorkerHandsOverListedSongsOnlyWhenTheAnswerParses) {
     const Kinds expected =
         c.parsed ? Kinds{"arrived", "status", "ended"} : Kinds{"status", "ended"};
     EXPECT_EQ(kinds(ui), expected);
-    EXPECT_EQ(ui.status(status_service), done);
+    if (c.parsed) {
+      EXPECT_EQ(ui.status(status_service), done);
+    } else {
+      EXPECT_EQ(ui.status(status_service).rfind(failed + c.reason, 0), 0u)
+          << utf8_from_gbk(ui.status(status_service));
+    }
   }
 
   // The songs come cleaned as a list shows them: their texts become file names.
@@ -124,15 +139,50 @@ TEST(SongSearch, WorkerHandsOverListedSongsOnlyWhenTheAnswerParses) {
   EXPECT_EQ(listener.answer()->at(1).title, "Who\xA3\xBF");
   EXPECT_EQ(listener.answer()->at(1).album, "CD");
   EXPECT_EQ(listener.answer()->at(1).media_mid, "mm2");
+}
 
-  // The record of an answer without a song list has empty texts and every quality.
-  service.serve(search_path, "callback({\"code\":0,\"data\":{}})");
-  test::RecordingListener<std::vector<SongRow>> empty(ui);
-  search_worker("kw", endpoints, empty, ui);
-  const SongRow& record = empty.answer()->at(0);
-  EXPECT_EQ(record.title, "");
-  EXPECT_EQ(quality_tags(record), "128mp3320mp3apeflac");
-  EXPECT_EQ(quality_mark(record), song_mark_sq);
+// Today the older search is empty on some days: one gateway search stands in, and only then.
+TEST(SongSearch, GatewaySearchAnswersWhenTheOlderSearchHasNoSong) {
+  test::FakeService service;
+  ASSERT_TRUE(service.ok());
+  Endpoints endpoints;
+  endpoints.api_https = service.base();
+  endpoints.api_u = service.base();
+  service.serve("/cgi-bin/musicu.fcg",
+                R"({"code":0,"req_1":{"code":0,"data":{"body":{"song":{"list":[)"
+                R"({"id":7,"mid":"g1","title":"晴天","singer":[{"name":"周"}],)"
+                R"("album":{"name":"叶"},"file":{"media_mid":"g1m","size_128mp3":10,)"
+                R"("size_320mp3":0,"size_ape":0,"size_flac":0}}]}}}}})");
+  const auto gateway_asked = [&] {
+    int asked = 0;
+    for (const std::string& line : service.request_lines())
+      asked += line.rfind("POST /cgi-bin/musicu.fcg ", 0) == 0;
+    return asked;
+  };
+  for (const std::string& older :
+       {std::string("callback({\"code\":0,\"data\":{\"song\":{\"list\":[]}}})"),
+        std::string("<html>busy</html>")}) {
+    SCOPED_TRACE(older);
+    const int before = gateway_asked();
+    service.serve(search_path, older);
+    test::RecordingUi ui;
+    test::RecordingListener<std::vector<SongRow>> listener(ui);
+    const ServiceOutcome outcome = search_worker("kw", endpoints, listener, ui);
+    EXPECT_TRUE(outcome.parsed);
+    ASSERT_TRUE(listener.answer().has_value());
+    ASSERT_EQ(listener.answer()->size(), 1u);
+    EXPECT_EQ(listener.answer()->at(0).mid, "g1");
+    EXPECT_EQ(quality_tags(listener.answer()->at(0)), "128mp3");
+    EXPECT_EQ(ui.status(status_service), gbk_from_utf8("搜索完毕"));
+    EXPECT_EQ(gateway_asked(), before + 1);
+  }
+  // Songs from the older search: the gateway is not asked.
+  const int before = gateway_asked();
+  service.serve(search_path, search_answer(two_songs));
+  test::RecordingUi ui;
+  test::RecordingListener<std::vector<SongRow>> listener(ui);
+  search_worker("kw", endpoints, listener, ui);
+  EXPECT_EQ(gateway_asked(), before);
 }
 
 TEST(SongSearch, StartingASearchNeedsALogin) {

@@ -94,5 +94,27 @@ TEST(SessionKeys, Utf16Bytes) {
   }
 }
 
+// The gateway is signed with the site's key: qqmusic_key, else qm_keyst, never a look-alike.
+TEST(SessionKeys, SiteKeyAndItsToken) {
+  const struct {
+    const char* cookie;
+    const char* key;
+  } cases[] = {
+      {"uin=o0007654321; skey=@a; qqmusic_key=Q_H_L_1; qm_keyst=Q_H_L_2", "Q_H_L_1"},
+      {"qm_keyst=Q_H_L_2; uin=o1", "Q_H_L_2"},
+      {"uin=o1;skey=@a;qqmusic_key=Q_H_L_3", "Q_H_L_3"},  // a merged text has no blanks
+      {"qm_keyst=Q_H_L_2; qqmusic_key=", "Q_H_L_2"},
+      {"xqqmusic_key=Q_H_L_9; p_qm_keyst=Q_H_L_8", ""},
+      {"uin=o1; skey=@abc", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cookie);
+    EXPECT_EQ(site_key_of(c.cookie), c.key);
+  }
+  EXPECT_EQ(gateway_g_tk(""), "5381");
+  EXPECT_EQ(gateway_g_tk("Q_H_L_1"), gtk_hash("Q_H_L_1"));
+}
+
 }  // namespace
 }  // namespace zarvex

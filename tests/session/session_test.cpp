@@ -20,9 +20,17 @@ TEST(Session, StoresTheLoginResultTogetherAndKeepsTheFlagApart) {
   EXPECT_EQ(record.g_tk, "456");
   EXPECT_TRUE(record.logged_in);
 
+  EXPECT_EQ(record.site_key, "");
+
   session.set_cookie("a=1");
   EXPECT_EQ(session.cookie(), "a=1");
   EXPECT_EQ(session.snapshot().uin, "123");
+
+  // The site's key follows the cookie text through every change of it.
+  session.update_cookie([](const std::string& old) { return old + "; qqmusic_key=Q_H_L_k"; });
+  EXPECT_EQ(session.snapshot().site_key, "Q_H_L_k");
+  session.store("123", "uin=o123; qm_keyst=Q_H_L_m", "456");
+  EXPECT_EQ(session.snapshot().site_key, "Q_H_L_m");
 }
 
 TEST(Session, ConcurrentCookieMergesLoseNothing) {

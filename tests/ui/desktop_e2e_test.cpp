@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -336,6 +337,80 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.status(status_service), QStringLiteral("搜索完毕"));
     QVERIFY(find_song(program.window().search_songs(), gbk("雨后的城市")) >= 0);
     QCOMPARE(program.boxes.size(), std::size_t{1});
+  }
+
+  // The service as it answers today: the site signs in by itself after the account login, the
+  // search and the key come through the gateway, and a paid-only song is refused with its
+  // reason while a free one arrives byte for byte.
+  void today_sign_in_search_and_download_through_the_gateway() {
+    Program program({"--era", "today"}, false);
+    QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+    Globals& globals = program.globals();
+    test::when_login_window_shows(
+        this, [](LoginWindow* window) { test::log_in_as(window, QStringLiteral("7654321")); });
+    QTest::mouseClick(program.window().avatar_box(), Qt::LeftButton);
+    const SessionRecord session = globals.session.snapshot();
+    QVERIFY(session.logged_in);
+    QVERIFY(!session.site_key.empty());
+    QCOMPARE(program.status(status_login), QStringLiteral("状态：已登录"));
+
+    SongList& results = program.window().search_songs();
+    auto* search = program.control<QPushButton>("按钮_搜索");
+    const auto search_for = [&](const QString& keyword) {
+      program.control<QLineEdit>("编辑框_搜索歌曲")->setText(keyword);
+      QTest::mouseClick(search, Qt::LeftButton);
+      return QTest::qWaitFor([&] { return search->isEnabled(); }, 30000);
+    };
+    const auto choose_flac = [&](const std::string& title) {
+      const int row = find_song(results, gbk(title.c_str()));
+      if (row < 0) return false;
+      results.table().set_selected(row);
+      QCoreApplication::processEvents();
+      right_click(program.window().search_view());
+      QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+      return true;
+    };
+
+    // A paid-only song: refused with its reason; no task, no file.
+    QVERIFY(search_for(QStringLiteral("窗台上的猫")));
+    QCOMPARE(program.status(status_service), QStringLiteral("搜索完毕"));
+    QVERIFY(choose_flac("窗台上的猫"));
+    QVERIFY(QTest::qWaitFor([&] { return !program.boxes.empty(); }, 30000));
+    QCOMPARE(program.boxes[0].text,
+             QStringLiteral("《窗台上的猫》无法下载：没有这首歌曲这个音质的下载权限（付费歌曲或"
+                            "地区限制）"));
+    QCOMPARE(globals.downloads.download_list().row_count(), std::size_t{0});
+
+    // A free one arrives.
+    QVERIFY(search_for(QStringLiteral("雨后的城市")));
+    const int full = find_song(results, gbk("雨后的城市"));
+    QVERIFY(full >= 0);
+    const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
+    QVERIFY(choose_flac("雨后的城市"));
+    ListTable& finished = globals.downloads.finished_list();
+    const std::string base = chosen.singer + "-" + chosen.title;
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+          return find_row(finished, 1, base) >= 0 &&
+                 globals.downloads.download_list().row_count() == 0;
+        },
+        150 * 1000);
+    QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+    QCOMPARE(program.boxes.size(), std::size_t{1});
+    const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
+    std::ifstream in(folder + "/" + utf8_from_gbk(base) + ".flac", std::ios::binary);
+    QVERIFY(in);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string media = "F000" + chosen.media_mid + ".flac";
+    std::string expected(static_cast<std::size_t>(standin::media_file_size(media)), '\0');
+    QVERIFY(!expected.empty());
+    standin::media_file_bytes(media, 0, expected.data(), expected.size());
+    QVERIFY(bytes == expected);
+
+    // Nothing of the refused song on disk.
+    const std::string paid = utf8_from_gbk(gbk("窗台上的猫"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      QVERIFY(entry.path().filename().string().find(paid) == std::string::npos);
   }
 };
 

@@ -135,6 +135,9 @@ const char* const kLinesEs[] = {
 constexpr std::int64_t kFirstSongId = 201000001;
 constexpr std::int64_t kFirstEtudeId = 209000001;
 constexpr int kEtudeCount = 1000;
+// Songs that only a paying account may fetch; every quality of them is refused a key.
+const char* const kPaidOnlyTitles[] = {"窗台上的猫", "晚安月亮", "青い光"};
+
 const char* const kEtudeQualities[] = {"1234", "12", "124", "1", "123", "2", ""};
 
 std::uint64_t mix(std::uint64_t x) {
@@ -229,6 +232,8 @@ Catalogue::Catalogue() {
     song.media_mid =
         index % 5 == 3 ? make_mid(static_cast<std::uint64_t>(song.id) * 31 + 7) : song.mid;
     song.title = seed.title;
+    song.paid_only = std::any_of(std::begin(kPaidOnlyTitles), std::end(kPaidOnlyTitles),
+                                 [&](const char* title) { return song.title == title; });
     for (int s : {seed.singer, seed.second_singer}) {
       if (s < 0) continue;
       const auto id = static_cast<std::int64_t>(5000 + s);

@@ -36,6 +36,8 @@ struct Song {
   std::array<std::int64_t, 4> sizes{};
   std::string lyric;        // plain LRC text with "\n" line ends; empty when the song has none
   bool lyric_crlf = false;  // the service writes this song's line ends as CR LF
+  // Only a paying account may fetch it: today's key request never gives a key for it.
+  bool paid_only = false;
 
   std::int64_t size(Quality q) const { return sizes[static_cast<std::size_t>(q)]; }
 };

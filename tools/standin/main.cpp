@@ -16,6 +16,7 @@
 
 #include "certificates.h"
 #include "config_writer.h"
+#include "gateway_routes.h"
 #include "media_host.h"
 #include "service_routes.h"
 #include "site_routes.h"
@@ -141,6 +142,10 @@ int run(const StandinOptions& options) {
   site.http_base = base_address("http", options.host, http_port);
   site.https_base = base_address("https", options.host, https_port);
   site.announce_version = options.announce_version;
+  site.today = options.service.era == Era::today;
+  site.site_login_button = options.site_login_button;
+  GatewayOptions gateway;
+  gateway.media_base = site.http_base;
   for (httplib::Server* server :
        {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
     tune_media_server(*server, 100);
@@ -153,15 +158,23 @@ int run(const StandinOptions& options) {
     add_service_routes(*server, options.service);
     add_site_routes(*server, site);
     add_media_routes(*server, options.media);
+    if (site.today) add_gateway_routes(*server, gateway);
   }
 
   if (!options.write_config.empty()) {
     const IniEntries entries = {
-        {"api_https", site.https_base},      {"api_http", site.http_base},
-        {"media", site.http_base},           {"site", site.https_base},
-        {"login", site.http_base},           {"cookie_hosts", options.host},
-        {"avatar", site.http_base},          {"announce", site.http_base + kAnnouncePath},
+        {"api_https", site.https_base},
+        {"api_http", site.http_base},
+        {"media", site.http_base},
+        {"site", site.https_base},
+        {"login", site.http_base},
+        {"cookie_hosts", options.host},
+        {"avatar", site.http_base},
+        {"announce", site.http_base + kAnnouncePath},
         {"ca_file", certs.ca_cert.string()},
+        {"api_u", site.https_base},
+        // Only today's site signs in on its own after the account login.
+        {"site_login", site.today ? "1" : "0"},
     };
     if (!write_service_config(options.write_config, entries, error)) {
       std::fprintf(stderr, "zarvex-standin: %s\n", error.c_str());

@@ -106,11 +106,13 @@ void write_playlist_song(JsonWriter& json, const Song& song) {
       .end_object();
 }
 
-void search(const httplib::Request& req, httplib::Response& res) {
+void search(const httplib::Request& req, httplib::Response& res, const ServiceOptions& options) {
   const std::string keyword = req.get_param_value("w");
   const std::int64_t page = param_in_range(req, "p", 1, 1, 1000000);
   const std::int64_t per_page = param_in_range(req, "n", 10, 1, 100);
-  const auto found = Catalogue::instance().search(keyword);
+  // Today this search answers in its usual shape, but with no song in it.
+  const auto found = options.era == Era::today ? std::vector<const Song*>{}
+                                               : Catalogue::instance().search(keyword);
   const auto total = static_cast<std::int64_t>(found.size());
   const std::int64_t first = std::min(total, (page - 1) * per_page);
   const std::int64_t last = std::min(total, first + per_page);
@@ -228,8 +230,17 @@ void lyrics(const httplib::Request& req, httplib::Response& res) {
   send_jsonp(res, "jsonp1", json);
 }
 
+// What the old key request answers today, whatever it is asked.
+constexpr char kKeyRefusedToday[] =
+    R"({"cid":205361747,"code":104003,"data":{"items":[{"filename":"","songmid":"","vkey":""}]},)"
+    R"("errinfo":"merror"})";
+
 void download_key(const httplib::Request& req, httplib::Response& res,
                   const ServiceOptions& options) {
+  if (options.era == Era::today) {
+    res.set_content(kKeyRefusedToday, kJsonType);
+    return;
+  }
   const std::string mid = req.get_param_value("songmid");
   std::string filename = req.get_param_value("filename");
   if (filename.empty()) filename = "C400" + mid + ".m4a";
@@ -260,7 +271,10 @@ void download_key(const httplib::Request& req, httplib::Response& res,
 }  // namespace
 
 void add_service_routes(httplib::Server& server, const ServiceOptions& options) {
-  server.Get("/soso/fcgi-bin/client_search_cp", search);
+  server.Get("/soso/fcgi-bin/client_search_cp",
+             [options](const httplib::Request& req, httplib::Response& res) {
+               search(req, res, options);
+             });
   server.Get("/rsc/fcgi-bin/fcg_user_created_diss", user_playlists);
   server.Get(R"(/qzone/fcg-bin/fcg_ucc_getcdinfo_byids_cp\.fcg)", playlist_songs);
   server.Get(R"(/lyric/fcgi-bin/fcg_query_lyric\.fcg)", lyrics);

@@ -14,8 +14,13 @@ class Server;
 
 namespace zarvex::standin {
 
+// Which service the stand-in plays: the one the program's requests were written for, or the
+// one that answers today (old key request refused, old search empty, keys from the gateway).
+enum class Era { spec, today };
+
 struct ServiceOptions {
   bool empty_vkey = false;  // every download key answer carries an empty key
+  Era era = Era::spec;
 };
 
 void add_service_routes(httplib::Server& server, const ServiceOptions& options);

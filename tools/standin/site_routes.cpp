@@ -145,10 +145,53 @@ void login_submit(const httplib::Request& req, httplib::Response& res, const Sit
   res.set_redirect(*back, 302);
 }
 
-void home_page(httplib::Response& res) {
-  res.set_content(
-      page("Zarvex 音乐站", "<h2>Zarvex 音乐站</h2><p>本机的音乐服务替身已经就绪。</p>\n"),
-      kHtmlType);
+void home_page(httplib::Response& res, const SiteOptions& options) {
+  std::string body = "<h2>Zarvex 音乐站</h2><p>本机的音乐服务替身已经就绪。</p>\n";
+  if (options.today) {
+    // The site's own login asks the site's login address with the account cookies; the
+    // answer sets the site's keys.
+    body +=
+        "<p id=\"site_state\">未登录音乐站</p>\n"
+        "<button id=\"site_login_button\" type=\"button\">登录</button>\n"
+        "<script>\n"
+        "function siteLogin() {\n"
+        "  fetch('/cgi-bin/site_login', {credentials: 'include'}).then(function (r) {\n"
+        "    document.getElementById('site_state').textContent =\n"
+        "        r.ok ? '已登录音乐站' : '请先登录QQ帐号';\n"
+        "  });\n"
+        "}\n"
+        "document.getElementById('site_login_button').onclick = siteLogin;\n";
+    if (!options.site_login_button) body += "setTimeout(siteLogin, 300);\n";
+    body += "</script>\n";
+  }
+  res.set_content(page("Zarvex 音乐站", body), kHtmlType);
+}
+
+// The site's login: only an account signed in at the account service (uin and skey cookies)
+// gets the site's keys.
+void site_login(const httplib::Request& req, httplib::Response& res) {
+  const std::string cookies = req.get_header_value("Cookie");
+  const auto has = [&](std::string_view name) {
+    std::size_t pos = 0;
+    while ((pos = cookies.find(name, pos)) != std::string::npos) {
+      const bool starts = pos == 0 || cookies[pos - 1] == ' ' || cookies[pos - 1] == ';';
+      if (starts && pos + name.size() < cookies.size() && cookies[pos + name.size()] == '=' &&
+          pos + name.size() + 1 < cookies.size() && cookies[pos + name.size() + 1] != ';') {
+        return true;
+      }
+      pos += name.size();
+    }
+    return false;
+  };
+  if (!has("uin") || !has("skey")) {
+    res.status = 403;
+    res.set_content(R"({"code":1000,"msg":"not signed in"})", "application/json");
+    return;
+  }
+  const std::string key = "Q_H_L_" + random_alnum(40);
+  res.set_header("Set-Cookie", "qqmusic_key=" + key + "; Path=/; HttpOnly");
+  res.set_header("Set-Cookie", "qm_keyst=" + key + "; Path=/; HttpOnly");
+  res.set_content(R"({"code":0})", "application/json");
 }
 
 void avatar(const httplib::Request& req, httplib::Response& res) {
@@ -178,7 +221,9 @@ void download_page(httplib::Response& res, const SiteOptions& options) {
 }  // namespace
 
 void add_site_routes(httplib::Server& server, const SiteOptions& options) {
-  server.Get("/", [](const httplib::Request&, httplib::Response& res) { home_page(res); });
+  server.Get(
+      "/", [options](const httplib::Request&, httplib::Response& res) { home_page(res, options); });
+  if (options.today) server.Get("/cgi-bin/site_login", site_login);
   server.Get("/cgi-bin/login", [options](const httplib::Request& req, httplib::Response& res) {
     login_page(req, res, options, {});
   });

@@ -38,6 +38,12 @@ const char* usage_text() {
          "  --probe-403               answer every media HEAD request with 403\n"
          "  --omit-content-length     send media answers without Content-Length\n"
          "  --empty-vkey              hand out empty download keys\n"
+         "  --era spec|today          the service as first written (default) or as it answers\n"
+         "                            today: old key request refused, old search empty, keys and\n"
+         "                            search through the gateway (POST /cgi-bin/musicu.fcg)\n"
+         "  --site-login auto|button  today: the site's home page sets its login keys by itself\n"
+         "                            a moment after the login returns (default), or only when\n"
+         "                            its \"登录\" button is pressed\n"
          "  --verbose                 log every request on stderr\n"
          "When ready it prints one line on stdout:\n"
          "  zarvex-standin ready http=PORT https=PORT ca=PATH\n";
@@ -132,6 +138,20 @@ bool parse_options(const std::vector<std::string>& args, StandinOptions& options
       ok = flag(options.media.omit_content_length);
     } else if (name == "--empty-vkey") {
       ok = flag(options.service.empty_vkey);
+    } else if (name == "--era") {
+      ok = take_value();
+      if (ok && value != "spec" && value != "today") {
+        error = "--era takes spec or today: " + value;
+        return false;
+      }
+      options.service.era = value == "today" ? Era::today : Era::spec;
+    } else if (name == "--site-login") {
+      ok = take_value();
+      if (ok && value != "auto" && value != "button") {
+        error = "--site-login takes auto or button: " + value;
+        return false;
+      }
+      options.site_login_button = value == "button";
     } else if (name == "--verbose") {
       ok = flag(options.verbose);
     } else {

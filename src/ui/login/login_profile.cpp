@@ -17,11 +17,11 @@ bool same_cookie(const QNetworkCookie& a, const QNetworkCookie& b) {
          a.path() == b.path();
 }
 
-// Whether a request to "http://host/" carries the cookie: its domain is the host (a host
-// cookie) or a parent of it (".domain"), its path is the root, and it is not for secure
-// requests only.
-bool sent_to_root_of(const QNetworkCookie& cookie, const QString& host) {
-  if (cookie.isSecure()) return false;
+// Whether a request to "http://host/" (or "https://host/" when `secure`) carries the cookie:
+// its domain is the host (a host cookie) or a parent of it (".domain"), its path is the root,
+// and it is not for secure requests only unless the request is one.
+bool sent_to_root_of(const QNetworkCookie& cookie, const QString& host, bool secure) {
+  if (cookie.isSecure() && !secure) return false;
   if (!cookie.path().isEmpty() && cookie.path() != QLatin1String("/")) return false;
   const QString domain = cookie.domain().toLower();
   if (domain.startsWith(QLatin1Char('.'))) {
@@ -67,16 +67,20 @@ void LoginProfile::on_added(const QNetworkCookie& cookie) {
 }
 
 void LoginProfile::on_removed(const QNetworkCookie& cookie) {
-  cookies_.removeIf([&](const QNetworkCookie& known) { return same_cookie(known, cookie); });
+  // The store may report the removal of an overwritten cookie after the addition of the
+  // cookie that replaced it: only the very cookie removed leaves the copy.
+  cookies_.removeIf([&](const QNetworkCookie& known) {
+    return same_cookie(known, cookie) && known.value() == cookie.value();
+  });
   emit cookie_removed(cookie);
 }
 
-std::string LoginProfile::read_store_cookies(std::string_view host) const {
+std::string LoginProfile::read_store_cookies(std::string_view host, bool secure_too) const {
   const QString wanted =
       QString::fromLatin1(host.data(), static_cast<qsizetype>(host.size())).toLower();
   QList<QNetworkCookie> matching;
   for (const auto& cookie : cookies_)
-    if (sent_to_root_of(cookie, wanted)) matching.append(cookie);
+    if (sent_to_root_of(cookie, wanted, secure_too)) matching.append(cookie);
   std::string plain = join_pairs(matching, false);
   std::string full = join_pairs(matching, true);
   return merge_cookies(plain, full);

@@ -21,9 +21,10 @@ class LoginProfile : public QObject {
 
   QWebEngineProfile* profile() const { return profile_; }
 
-  // Every cookie of the store that a request to "http://" + host + "/" would carry, HttpOnly
-  // ones included, as "name=value;name=value" (GBK).
-  std::string read_store_cookies(std::string_view host) const;
+  // Every cookie of the store that a request to "http://" + host + "/" would carry (with
+  // `secure_too`, to "https://" + host + "/"), HttpOnly ones included, as
+  // "name=value;name=value" (GBK).
+  std::string read_store_cookies(std::string_view host, bool secure_too = false) const;
   // Deletes every cookie read_store_cookies finds for the host, by name: once as a cookie of the
   // host itself and once with the host's registrable domain. The store deletes in the
   // background; cookie_removed tells when a cookie is gone.

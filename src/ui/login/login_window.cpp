@@ -5,8 +5,10 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
-#include "text/text_codecs.h"
 #include "session/login_address.h"
+#include "session/session_keys.h"
+#include "text/text_codecs.h"
+#include "text/text_gbk.h"
 #include "ui/gbk_text.h"
 #include "ui/login/extra_authorities.h"
 #include "ui/place.h"
@@ -25,15 +27,45 @@ std::vector<std::string> split_hosts(const std::string& list) {
   return hosts;
 }
 
+// The host name of a base address such as "https://y.qq.com" (GBK/ASCII).
+std::string host_of(const std::string& base) {
+  return QUrl(QString::fromStdString(base)).host().toStdString();
+}
+
+bool is_site_key(const QNetworkCookie& cookie) {
+  return cookie.name() == "qqmusic_key" || cookie.name() == "qm_keyst";
+}
+
+// The site's own cookies the gateway needs, which the page's script may not see (HttpOnly).
+bool needed_site_cookie(const std::string& name) {
+  return name == "qqmusic_key" || name == "qm_keyst" || name == "wxuin";
+}
+
+// Browser geometry without and with the site-login line above the page.
+constexpr QRect kPage{8, 16, 448, 360};
+constexpr QRect kLine{8, 2, 448, 22};
+constexpr QRect kPageBelowLine{8, 26, 448, 350};
+
 }  // namespace
 
 LoginWindow::LoginWindow(const Endpoints& endpoints, LoginSlots& results, LoginProfile& profile,
                          QWidget* parent)
-    : QDialog(parent), results_(results), ca_file_(QString::fromStdString(endpoints.http.ca_file)) {
+    : QDialog(parent),
+      results_(results),
+      profile_(profile),
+      ca_file_(QString::fromStdString(endpoints.http.ca_file)),
+      site_host_(host_of(endpoints.site)),
+      site_login_(endpoints.site_login) {
   setWindowTitle(QStringLiteral("请登录QQ"));
   setFixedSize(466, 413);
 
-  browser_ = place(new QWebEngineView(this), "超文本浏览框1", {8, 16, 448, 360});
+  browser_ = place(new QWebEngineView(this), "超文本浏览框1", kPage);
+  site_line_ = place(new QLabel(QStringLiteral("请在页面上登录QQ音乐（下载歌曲需要）"), this),
+                     "标签_音乐登录提示", kLine);
+  site_line_->hide();
+  for (const QNetworkCookie& cookie : profile.cookies())
+    if (is_site_key(cookie)) stale_keys_.insert(cookie.value().toStdString());
+  connect(&profile, &LoginProfile::cookie_added, this, &LoginWindow::cookie_arrived);
   auto* page = new QWebEnginePage(profile.profile(), browser_);
   browser_->setPage(page);
   page->setUrl(QUrl(QStringLiteral("about:blank")));
@@ -53,14 +85,64 @@ LoginWindow::~LoginWindow() = default;
 void LoginWindow::page_changed() {
   const std::string address = browser_->url().toString(QUrl::FullyEncoded).toStdString();
   if (!results_.begin_completion(address)) return;
+  returned_to_site_ = true;
   // The script's view of the cookies leaves out the HttpOnly ones, as the service expects.
   QPointer<LoginWindow> self(this);
   browser_->page()->runJavaScript(QStringLiteral("document.cookie"), [self](const QVariant& value) {
     if (self.isNull()) return;
     const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    self->results_.finish_completion(gbk_from_qt(text));
-    self->accept();
+    self->complete(gbk_from_qt(text));
   });
+}
+
+std::string LoginWindow::with_site_cookies(const std::string& cookie) const {
+  // The script's text keeps its form (the account number is read from it as it is); the
+  // site's cookies it cannot see are added after it.
+  std::string text = cookie;
+  for (const std::string& item : gbk_split(profile_.read_store_cookies(site_host_, true), ";")) {
+    const std::string pair = trim(item);
+    const std::size_t equals = pair.find('=');
+    const std::string name = pair.substr(0, equals);
+    if (!needed_site_cookie(name)) continue;
+    const bool key = name == "qqmusic_key" || name == "qm_keyst";
+    if (key && (equals == std::string::npos || stale_keys_.count(pair.substr(equals + 1)))) {
+      continue;
+    }
+    const bool known = gbk_starts_with(text, name + "=") ||
+                       gbk_find(text, " " + name + "=") != std::string::npos ||
+                       gbk_find(text, ";" + name + "=") != std::string::npos;
+    if (known) continue;
+    if (!text.empty()) text += "; ";
+    text += pair;
+  }
+  return text;
+}
+
+void LoginWindow::complete(const std::string& cookie) {
+  const std::string full = with_site_cookies(cookie);
+  results_.finish_completion(full);
+  if (!site_login_ || !site_key_of(full).empty()) {
+    accept();
+    return;
+  }
+  // Signed in at the account service, but the site has not signed in yet: stay on its page.
+  waiting_for_site_key_ = true;
+  site_line_->show();
+  browser_->setGeometry(kPageBelowLine);
+}
+
+void LoginWindow::cookie_arrived(const QNetworkCookie& cookie) {
+  if (!is_site_key(cookie) || cookie.value().isEmpty()) return;
+  if (!returned_to_site_) {
+    stale_keys_.insert(cookie.value().toStdString());
+    return;
+  }
+  if (!waiting_for_site_key_) return;
+  const std::string full = with_site_cookies(results_.result().cookie);
+  if (site_key_of(full).empty()) return;  // a key of another host
+  waiting_for_site_key_ = false;
+  results_.finish_completion(full);
+  accept();
 }
 
 void LoginWindow::certificate_error(const QWebEngineCertificateError& error) {

@@ -18,6 +18,9 @@ struct SignInTexts {
   std::string relogin_question = gbk_from_utf8("已经登录一个QQ账户了，要重新登录吗？");
   std::string relogin_caption = gbk_from_utf8("提示");
   std::string logged_in = gbk_from_utf8("状态：已登录");
+  // Signed in at the account service, but not at the music site: searching works, downloads
+  // need the site's key; a click on the avatar offers the login again.
+  std::string logged_in_without_site = gbk_from_utf8("状态：已登录（下载需登录QQ音乐）");
   std::string logged_out = gbk_from_utf8("状态：未登录");
 };
 
@@ -51,7 +54,9 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
       avatar_box->setPixmap(QPixmap::fromImage(decode_png(QByteArray::fromStdString(picture))));
     }
     session.set_logged_in(true);
-    ui.set_status_text(status_login, texts().logged_in);
+    ui.set_status_text(status_login, endpoints.site_login && session.snapshot().site_key.empty()
+                                         ? texts().logged_in_without_site
+                                         : texts().logged_in);
   } else {
     avatar_box->setPixmap(built_in_picture(QStringLiteral("default_avatar")));
     session.set_logged_in(false);
