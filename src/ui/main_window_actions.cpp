@@ -116,7 +116,12 @@ void MainWindow::fetch_playlist_list() {
   begin_playlist_list(request);
   const SessionRecord session = session_.snapshot();
   workers_.start([this, session, request]() mutable {
-    playlist_list_worker(session, &session_, endpoints_, playlists_, request, ui_);
+    const ServiceOutcome outcome =
+        playlist_list_worker(session, &session_, endpoints_, playlists_, request, ui_);
+    // The box shows its first playlist at once; its songs follow without another choice.
+    if (outcome.parsed && playlists_.size() > 0) {
+      playlist_songs_worker(session_.snapshot(), endpoints_, playlists_, 0, playlist_songs_, ui_);
+    }
   });
 }
 

@@ -2,7 +2,9 @@
 // choice in the song pop-up, the download through the list to the finished files (checked
 // byte for byte), the playlists box, and the update notice.
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -215,7 +217,6 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY(!fetch->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled() && box->count() == static_cast<int>(answer.size()),
                              30000);
-    QCOMPARE(program.status(0), QStringLiteral("获取歌单列表完成"));
     for (int i = 0; i < box->count(); ++i) {
       QCOMPARE(box->itemText(i),
                qt(answer[answer.size() - 1 - static_cast<std::size_t>(i)].diss_name));
@@ -225,10 +226,9 @@ class DesktopEndToEndTest : public QObject {
 
     SongList& songs = program.window().playlist_songs();
     auto expect_songs_of = [&](int position) {
-      test::RecordingUi quiet;
       std::vector<SongRow> rows;
       const Playlist& playlist = answer[answer.size() - 1 - static_cast<std::size_t>(position)];
-      QVERIFY(fetch_playlist_songs(session, playlist.tid, globals.endpoints, rows, quiet));
+      QVERIFY(fetch_playlist_songs(session, playlist.tid, globals.endpoints, rows));
       QTRY_VERIFY_WITH_TIMEOUT(program.status(0) == QStringLiteral("获取歌单完毕") &&
                                    songs.songs().size() == rows.size(),
                                30000);
@@ -238,16 +238,22 @@ class DesktopEndToEndTest : public QObject {
       }
     };
 
-    // The first item right after the fetch is the one "shown": choosing it loads nothing.
+    // The first playlist's songs follow the fetch by themselves; choosing it again loads
+    // nothing.
+    expect_songs_of(0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.app->workers().running(), 0, 30000);
+    program.window().set_status_text(0, {});
     emit box->activated(0);
     QCoreApplication::processEvents();
     QCOMPARE(program.app->workers().running(), 0);
-    QCOMPARE(songs.songs().size(), std::size_t{0});
-    QCOMPARE(program.status(0), QStringLiteral("获取歌单列表完成"));
+    QCOMPARE(program.status(0), QString());
 
+    // Choosing a playlist leaves what the user copied on the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
     box->setCurrentIndex(1);
     emit box->activated(1);
     expect_songs_of(1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
     program.window().set_status_text(0, {});
     box->setCurrentIndex(0);
     emit box->activated(0);
