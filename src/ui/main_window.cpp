@@ -94,6 +94,9 @@ void MainWindow::on_created() {
   attach_shadow(this, 2);
   // The default avatar and the side bar with "歌曲搜索" lit were set up with the side bar.
   downloads_.settings().load_settings();
+  // A count in the file that would break downloads was read as its default; said once, here.
+  if (!downloads_.settings().defaulted_keys().empty())
+    set_status_text(status_service, QStringLiteral("设置有误，已用默认值"));
   downloads_.refresh_finished_list();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.

@@ -166,6 +166,17 @@ class MainWindowTest : public QObject {
              QStringLiteral("点击头像登录QQ账号后使用哟"));
   }
 
+  void bad_counts_in_the_settings_file_are_said_once_in_the_status_bar() {
+    QCOMPARE(window_->status_bar()->text(0), QString());
+    const std::string file = settings_file_path(home_.path().toStdString());
+    QVERIFY(write_ini_value(file, "musicset", "downth", "0"));
+    window_.reset();
+    window_ = std::make_unique<MainWindow>(globals_->window_services(*ui_, *workers_));
+    QVERIFY(write_ini_value(file, "musicset", "downth", "3"));
+    QCOMPARE(window_->status_bar()->text(0), QStringLiteral("设置有误，已用默认值"));
+    QCOMPARE(globals_->downloads.settings().snapshot().downth, 3);
+  }
+
   void side_bar_selects_its_page() {
     const char* labels[] = {"标签_搜索歌曲", "标签_我喜欢的音乐", "标签_本地和下载",
                             "标签_捐赠软件"};
