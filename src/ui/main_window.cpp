@@ -189,7 +189,8 @@ void MainWindow::select_side_entry(int entry) {
 }
 
 void MainWindow::build_pages() {
-  pages_ = place(new TabControl(this), "选择夹1", {176, 40, 480, 464});
+  // The pages end at the window's right edge, and so does everything on them.
+  pages_ = place(new TabControl(this), "选择夹1", {176, 40, 469, 464});
   pages_->set_tabs_visible(false);
   build_search_page(pages_->add_page(QStringLiteral("歌曲搜索")));
   build_playlist_page(pages_->add_page(QStringLiteral("我的歌单")));
@@ -204,9 +205,9 @@ void MainWindow::build_search_page(QWidget* page) {
   watch_search_box(search_edit_, session_);
   search_button_ =
       place(new QPushButton(QStringLiteral("搜索"), page), "按钮_搜索", {376, 23, 88, 32});
-  search_view_ =
-      place(new ListView(search_songs_.table(), song_list_widths, {hq_badge_, sq_badge_}, page),
-            "超级列表框_搜索列表", {9, 72, 455, 352});
+  search_view_ = place(new ListView(search_songs_.table(), song_list_widths, {hq_badge_, sq_badge_},
+                                    page, song_list_name_column),
+                       "超级列表框_搜索列表", {9, 72, 455, 352});
   // "开启批量下载" has no action.
   place(new QPushButton(QStringLiteral("开启批量下载"), page), "按钮_批量下载选中",
         {357, 425, 104, 32});
@@ -218,27 +219,27 @@ void MainWindow::build_playlist_page(QWidget* page) {
   playlist_box_->setModel(new ListTableModel(playlist_items_.table(), {}, playlist_box_));
   playlist_button_ = place(new QPushButton(QStringLiteral("获取歌单列表"), page),
                            "按钮_获取歌单列表", {376, 414, 88, 32});
-  playlist_view_ =
-      place(new ListView(playlist_songs_.table(), song_list_widths, {hq_badge_, sq_badge_}, page),
-            "超级列表框_歌单列表", {6, 48, 456, 360});
+  playlist_view_ = place(new ListView(playlist_songs_.table(), song_list_widths,
+                                      {hq_badge_, sq_badge_}, page, song_list_name_column),
+                         "超级列表框_歌单列表", {6, 48, 456, 360});
 }
 
 void MainWindow::build_download_page(QWidget* page) {
-  download_tabs_ = place(new TabControl(page), "选择夹2", {3, 24, 472, 408});
+  download_tabs_ = place(new TabControl(page), "选择夹2", {3, 24, 463, 408});
   QWidget* downloads = download_tabs_->add_page(QStringLiteral("下载列表"));
   start_all_button_ = place(new QPushButton(QStringLiteral("全部开始"), downloads),
                             "按钮_下载_全部开始", {8, 32, 80, 32});
   pause_all_button_ = place(new QPushButton(QStringLiteral("全部暂停"), downloads),
                             "按钮_下载_全部暂停", {96, 32, 80, 32});
-  download_view_ =
-      place(new ListView(downloads_.download_list(), download_list_widths, {}, downloads),
-            "超级列表框_下载列表", {8, 72, 456, 328});
+  download_view_ = place(new ListView(downloads_.download_list(), download_list_widths, {},
+                                      downloads, download_list_name_column),
+                         "超级列表框_下载列表", {8, 72, 447, 328});
   QWidget* finished = download_tabs_->add_page(QStringLiteral("已完成"));
-  finished_view_ =
-      place(new ListView(downloads_.finished_list(), finished_list_widths, {}, finished),
-            "超级列表框_已完成列表", {8, 26, 456, 342});
+  finished_view_ = place(new ListView(downloads_.finished_list(), finished_list_widths, {},
+                                      finished, finished_list_name_column),
+                         "超级列表框_已完成列表", {8, 26, 447, 342});
   open_folder_button_ = place(new QPushButton(QStringLiteral("打开下载目录"), finished),
-                              "按钮_打开下载目录", {365, 373, 96, 29});
+                              "按钮_打开下载目录", {356, 373, 96, 29});
 }
 
 void MainWindow::build_support_page(QWidget* page) {
