@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include "ui/built_in_picture.h"
@@ -22,7 +23,7 @@ struct SideEntry {
   const char* caption;
   const char* icon_name;  // nullptr: the entry has no icon
   QRect icon_place;
-  const char* picture;
+  const char* picture;  // built-in picture; nullptr: drawn here (support_icon)
 };
 
 const SideEntry side_entries[] = {
@@ -44,8 +45,33 @@ const SideEntry side_entries[] = {
      "图片框_侧边_本地",
      {24, 271, 24, 24},
      "side_local"},
-    {"标签_捐赠软件", {16, 312, 144, 32}, "打赏与支持", nullptr, {}, nullptr},
+    {"标签_捐赠软件",
+     {16, 312, 144, 32},
+     "打赏与支持",
+     "图片框_侧边_打赏",
+     {24, 319, 24, 24},
+     nullptr},
 };
+
+// The icon of "打赏与支持", a cup of coffee, drawn like its neighbours' pictures: 18 by 18, in
+// the text colour of the entry.
+QPixmap support_icon(bool highlighted) {
+  QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor colour = highlighted ? QColor(Qt::white) : QColor(0x33, 0x33, 0x33);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawRoundedRect(QRectF(2.5, 7, 10, 8.5), 2, 2);
+  painter.drawRect(QRectF(1.5, 16, 13, 1.2));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(colour, 1.6));
+  painter.drawArc(QRectF(10.5, 8.5, 5, 5), -90 * 16, 180 * 16);
+  painter.drawLine(QPointF(5.5, 2), QPointF(5.5, 5));
+  painter.drawLine(QPointF(9, 1), QPointF(9, 5));
+  return QPixmap::fromImage(image);
+}
 
 QToolButton* picture_button(QWidget* parent, const char* name, QRect geometry,
                             const char* picture) {
@@ -172,12 +198,13 @@ void MainWindow::draw_side_entry(int entry, bool highlighted) {
   const QColor& back = highlighted ? side_highlight_colour : side_normal_colour;
   set_background(label, back);
   set_text_colour(label, highlighted ? white_text : black_text);
-  if (entry > 2) return;
   QLabel* icon = side_icons_[static_cast<std::size_t>(entry)];
   set_background(icon, back);
+  const char* picture = side_entries[entry].picture;
   icon->setPixmap(
-      built_in_picture(QString::fromUtf8(side_entries[entry].picture) +
-                       (highlighted ? QStringLiteral("_white") : QStringLiteral("_dark"))));
+      picture ? built_in_picture(QString::fromUtf8(picture) +
+                                 (highlighted ? QStringLiteral("_white") : QStringLiteral("_dark")))
+              : support_icon(highlighted));
   icon->update();
 }
 

@@ -330,10 +330,30 @@ class MainWindowTest : public QObject {
     }
   }
 
+  void enter_in_the_search_box_searches() {
+    auto* box = control<QLineEdit>("编辑框_搜索歌曲");
+    box->setText(QStringLiteral("雨"));
+    // Nobody is logged in: the search says so, as the button does.
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(ui_->texts_of("message").size(), std::size_t{1});
+  }
+
+  void a_search_never_searches_for_the_invitation() {
+    globals_->session.set_logged_in(true);
+    auto* box = control<QLineEdit>("编辑框_搜索歌曲");
+    box->setText(QStringLiteral("点击头像登录QQ账号后使用哟"));
+    click(control("按钮_搜索"));
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(workers_->running(), 0);
+    QVERIFY(ui_->status(status_service).empty());
+    globals_->session.set_logged_in(false);
+  }
+
   void side_bar_selects_its_page() {
     const char* labels[] = {"标签_搜索歌曲", "标签_我喜欢的音乐", "标签_本地和下载",
                             "标签_捐赠软件"};
-    const char* icons[] = {"图片框_侧边_音乐图标", "图片框_侧边_我喜欢", "图片框_侧边_本地"};
+    const char* icons[] = {"图片框_侧边_音乐图标", "图片框_侧边_我喜欢", "图片框_侧边_本地",
+                           "图片框_侧边_打赏"};
     QCOMPARE(window_->current_page(), 0);
     // Each entry, then the same entry again: the look and the page stay.
     for (int entry : {2, 2, 1, 3, 0, 0}) {
@@ -344,7 +364,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(background_of(control(labels[i])),
                  lit ? side_highlight_colour : side_normal_colour);
         QCOMPARE(text_colour_of(control(labels[i])), lit ? white_text : black_text);
-        if (i < 3) {
+        {
           QWidget* icon = control(icons[i]);
           QCOMPARE(background_of(icon), lit ? side_highlight_colour : side_normal_colour);
           // The white icon on the green, the dark one on the light background.
