@@ -307,7 +307,10 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.status(status_login), QStringLiteral("状态：未登录"));
     QCOMPARE(avatar->pixmap().toImage(), default_avatar);
 
-    // The second is used: the stand-in pads the account to "o0007654321".
+    // The second is used: the stand-in pads the account to "o0007654321". The invitation to
+    // log in, back in the box, goes with the login.
+    auto* box = program.control<QLineEdit>("编辑框_搜索歌曲");
+    box->setText(QStringLiteral("点击头像登录QQ账号后使用哟"));
     QPointer<LoginWindow> shown;
     test::when_login_window_shows(this, [&](LoginWindow* window) {
       shown = window;
@@ -316,6 +319,8 @@ class DesktopEndToEndTest : public QObject {
     QTest::mouseClick(avatar, Qt::LeftButton);
     QVERIFY(shown.isNull() || !shown->isVisible());
     QCOMPARE(program.boxes.size(), std::size_t{1});  // no question on a first login
+    QCOMPARE(box->text(), QString());
+    box->setText(QStringLiteral("雨后的城市"));
 
     const SessionRecord session = globals.session.snapshot();
     QVERIFY(session.logged_in);
