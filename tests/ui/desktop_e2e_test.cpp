@@ -290,6 +290,9 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(avatar, program.control<ClickLabel>("图片框_头像"));
     auto* search = program.control<QPushButton>("按钮_搜索");
     program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
+    // The announcement check of the start runs on a worker of its own; once it ended, a worker
+    // seen below is one the click started.
+    QTRY_COMPARE_WITH_TIMEOUT(program.app->workers().running(), 0, 30000);
 
     QTest::mouseClick(search, Qt::LeftButton);
     QCOMPARE(program.boxes.size(), std::size_t{1});
