@@ -1,5 +1,6 @@
 // zarvex-cli settings [KEY VALUE]: shows the download settings, or sets one of them the way the
-// settings window applies (the same checks and questions, the same file).
+// settings window applies (the same checks and questions, the same file). A count the settings
+// refuse is said on stderr and ends with exit code 1, nothing written.
 
 #include <cstdio>
 #include <string>
@@ -53,8 +54,8 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
   const Settings current = store.snapshot();
   SettingsInput input;
   input.folder = current.setdir;
-  input.simultaneous_tasks = store.read_setting("downnum", "3");
-  input.connections = store.read_setting("downth", "3");
+  input.simultaneous_tasks = std::to_string(current.downnum);
+  input.connections = std::to_string(current.downth);
   input.custom_pattern = current.customname;
   input.checked_rule = current.nametype >= 1 && current.nametype <= 5 ? current.nametype : 0;
   input.lyrics = current.downlrc;

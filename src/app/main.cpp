@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/translations.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zarvex"));
   QApplication::setQuitOnLastWindowClosed(false);
+  zarvex::install_qt_translations(application);
 
   // Qt has taken its own options; what is left is ours.
   std::string home;

@@ -109,12 +109,12 @@ bool fetch_playlists(const SessionRecord& session, std::string& cookie_text,
 }
 
 bool fetch_playlist_songs(const SessionRecord& session, std::string_view tid,
-                          const Endpoints& endpoints, std::vector<SongRow>& rows, Ui& ui,
-                          HttpOutcome* outcome) {
+                          const Endpoints& endpoints, std::vector<SongRow>& rows,
+                          HttpOutcome* outcome, std::string* answer) {
   std::string body = fetch_with_cookies(playlist_songs_address(tid, session, endpoints), nullptr,
                                         endpoints.http, outcome);
   std::string text = answer_text(body, "playlistinfoCallback");
-  ui.set_clipboard(text);
+  if (answer != nullptr) *answer = text;
   JsonDocument document;
   if (document.parse_text(text) != 0) return false;
   read_song_list(document, "cdlist[0].songlist", playlist_song_fields, rows);
@@ -161,8 +161,7 @@ ServiceOutcome playlist_songs_worker(const SessionRecord& session, const Endpoin
   // its items while the list is empty) loads nothing.
   if (std::optional<Playlist> playlist = playlists.shown_at(position)) {
     std::vector<SongRow> rows;
-    outcome.parsed =
-        fetch_playlist_songs(session, playlist->tid, endpoints, rows, ui, &outcome.http);
+    outcome.parsed = fetch_playlist_songs(session, playlist->tid, endpoints, rows, &outcome.http);
     if (outcome.parsed) {
       playlists.set_shown_position(position);
       listener.arrived(listed_songs(std::move(rows)));

@@ -61,11 +61,12 @@ bool fetch_playlists(const SessionRecord& session, std::string& cookie_text,
                      const Endpoints& endpoints, std::vector<Playlist>& playlists,
                      HttpOutcome* outcome = nullptr);
 
-// Asks for the songs of playlist `tid`; puts the unwrapped answer on the clipboard; appends
-// one row per song. True when the answer parsed.
+// Asks for the songs of playlist `tid`; appends one row per song. True when the answer parsed.
+// The unwrapped answer (GBK) goes to `answer` when given, for a caller that shows it; the
+// user's clipboard is never touched, since choosing a playlist is no copy.
 bool fetch_playlist_songs(const SessionRecord& session, std::string_view tid,
-                          const Endpoints& endpoints, std::vector<SongRow>& rows, Ui& ui,
-                          HttpOutcome* outcome = nullptr);
+                          const Endpoints& endpoints, std::vector<SongRow>& rows,
+                          HttpOutcome* outcome = nullptr, std::string* answer = nullptr);
 
 // The user asks for the playlist list: tells the listener it started (the front end disables
 // its control until the worker says the request ended).

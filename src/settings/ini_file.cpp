@@ -1,8 +1,11 @@
 #include "settings/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,29 @@ std::mutex& write_mutex() {
   static std::mutex m;
   return m;
 }
+
+// Writers of other programs take turns with this one through an exclusive lock on a file beside
+// the INI file (the INI file itself is replaced by a rename, so a lock on it would not hold).
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -180,19 +206,22 @@ IniEntries read_ini_section(const std::string& path, std::string_view section) {
   return entries;
 }
 
-bool write_ini_value(const std::string& path, std::string_view section, std::string_view key,
-                     std::string_view value) {
+namespace {
+
+bool valid_entry(std::string_view section, std::string_view key, std::string_view value) {
   std::string_view trimmed_key = trim_blanks(key);
   std::string_view trimmed_section = trim_blanks(section);
-  if (trimmed_key.empty() || trimmed_section.empty() || has_line_break(key) ||
-      has_line_break(section) || has_line_break(value) || key.find('=') != std::string_view::npos ||
-      trimmed_key.front() == '[' || trimmed_key.front() == ';' ||
-      section.find(']') != std::string_view::npos)
-    return false;
+  return !(trimmed_key.empty() || trimmed_section.empty() || has_line_break(key) ||
+           has_line_break(section) || has_line_break(value) ||
+           key.find('=') != std::string_view::npos || trimmed_key.front() == '[' ||
+           trimmed_key.front() == ';' || section.find(']') != std::string_view::npos);
+}
 
-  std::lock_guard lock(write_mutex());
-  std::string text;
-  read_file(path, text);
+// `text` with `key` of `section` set to `value`; every other line stays byte for byte.
+std::string with_entry(const std::string& text, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  std::string_view trimmed_key = trim_blanks(key);
+  std::string_view trimmed_section = trim_blanks(section);
   std::vector<Line> lines = split_lines(text);
   std::string eol = "\r\n";  // a new file gets the profile file's usual line end
   for (const Line& l : lines) {
@@ -242,7 +271,30 @@ bool write_ini_value(const std::string& path, std::string_view section, std::str
       if (key_line < 0 && index == last_content) out += entry_line + eol;
     }
   }
-  return replace_file(path, out);
+  return out;
+}
+
+}  // namespace
+
+bool write_ini_value(const std::string& path, std::string_view section, std::string_view key,
+                     std::string_view value) {
+  return write_ini_values(path, section, {{std::string(key), std::string(value)}});
+}
+
+bool write_ini_values(const std::string& path, std::string_view section,
+                      const IniEntries& entries) {
+  for (const auto& [key, value] : entries)
+    if (!valid_entry(section, key, value)) return false;
+  if (entries.empty()) return true;
+
+  std::lock_guard lock(write_mutex());
+  FileLock file_lock(path);
+  // Read inside the lock: what another program saved meanwhile stays.
+  std::string text;
+  read_file(path, text);
+  for (const auto& [key, value] : entries)
+    text = with_entry(text, section, key, value);
+  return replace_file(path, text);
 }
 
 }  // namespace zarvex

@@ -6,6 +6,8 @@
 //
 // `path` is the file-system path (UTF-8). Each call reads the file afresh; writes replace the
 // file in one step (a temporary file renamed over it), so a reader never sees half a file.
+// A write reads the file again under an exclusive lock on `path` + ".lock", which writers of
+// other threads and programs also take: two writers never lose each other's keys.
 
 #include <string>
 #include <string_view>
@@ -29,6 +31,10 @@ std::string read_ini_value(const std::string& path, std::string_view section, st
 // section name, an empty key or section).
 bool write_ini_value(const std::string& path, std::string_view section, std::string_view key,
                      std::string_view value);
+
+// Sets several keys of `section` in one step: either all are written or, when one of them
+// would break the line structure or the file cannot be written, none.
+bool write_ini_values(const std::string& path, std::string_view section, const IniEntries& entries);
 
 // All keys of `section` with their values, in file order (empty when there is none). A key that
 // comes again counts once, with its first value.

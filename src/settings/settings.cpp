@@ -69,6 +69,31 @@ std::int32_t setting_integer(std::string_view gbk_text) {
   return static_cast<std::int32_t>(value);
 }
 
+std::string setting_problem(std::string_view key, std::string_view gbk_text) {
+  struct Count {
+    std::string_view key;
+    int low, high;
+    const char* problem;
+  };
+  static const Count counts[] = {
+      {"downth", 1, 32, "下载线程数量必须是1到32之间的整数"},
+      {"downnum", 1, 20, "允许同时下载任务必须是1到20之间的整数"},
+  };
+  for (const Count& count : counts) {
+    if (key != count.key) continue;
+    const std::string text = half_width(gbk_text);
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    const bool digits =
+        first != std::string::npos &&
+        text.substr(first, last + 1 - first).find_first_not_of("0123456789") == std::string::npos;
+    const std::int32_t value = digits ? setting_integer(text) : 0;
+    if (digits && value >= count.low && value <= count.high) return {};
+    return gbk_from_utf8(count.problem);
+  }
+  return {};
+}
+
 SettingsStore::SettingsStore(std::string program_folder)
     : program_folder_(std::move(program_folder)), file_path_(settings_file_path(program_folder_)) {}
 
@@ -101,14 +126,30 @@ void SettingsStore::load_settings() {
   std::error_code ec;
   std::filesystem::create_directories(program_folder_ + "/downsong", ec);
 
-  next.downnum = setting_integer(setting("downnum", "3"));
-  next.downth = setting_integer(setting("downth", "3"));
+  // A count that would break downloads (none at once, thousands of connections) reads as the
+  // default; the caller may tell the user which.
+  std::vector<std::string> defaulted;
+  const auto count = [&](const char* key) {
+    std::string text = setting(key, "3");
+    if (setting_problem(key, text).empty()) return setting_integer(text);
+    defaulted.emplace_back(key);
+    return std::int32_t{3};
+  };
+  next.downth = count("downth");
+  next.downnum = count("downnum");
   next.customname = setting("customname", "");
   next.downlrc = setting("downlrc", "1") == "1";
   next.nametype = setting_integer(setting("nametype", "2"));
 
   std::lock_guard lock(mutex_);
   record_ = std::move(next);
+  defaulted_ = std::move(defaulted);
+  loaded_ = true;
+}
+
+std::vector<std::string> SettingsStore::defaulted_keys() const {
+  std::lock_guard lock(mutex_);
+  return defaulted_;
 }
 
 Settings SettingsStore::snapshot() const {
@@ -131,17 +172,45 @@ ApplyOutcome SettingsStore::apply_settings(const SettingsInput& input, Ui& ui) {
     }
   }
 
+  for (const auto& [key, text] :
+       {std::pair{"downth", &input.connections}, std::pair{"downnum", &input.simultaneous_tasks}}) {
+    const std::string problem = setting_problem(key, *text);
+    if (!problem.empty()) {
+      ui.message(problem, {}, MessageIcon::warning);
+      outcome.refused = true;
+      return outcome;
+    }
+  }
+
   // An empty box stands for the default download folder, which every load creates; storing
   // it by name keeps songs out of the file-system root and shows the user where they go.
   outcome.folder = is_blank_text(input.folder) ? default_download_folder() : input.folder;
 
-  bool ok = write_setting("setdir", outcome.folder);
-  ok = write_setting("downnum", input.simultaneous_tasks) && ok;
-  ok = write_setting("downth", input.connections) && ok;
-  ok = write_setting("customname", input.custom_pattern) && ok;
   const int rule = (input.checked_rule >= 1 && input.checked_rule <= 5) ? input.checked_rule : 0;
-  ok = write_setting("nametype", std::to_string(rule)) && ok;
-  ok = write_setting("downlrc", input.lyrics ? "1" : "0") && ok;
+  const IniEntries wanted = {
+      {"setdir", outcome.folder},         {"downnum", input.simultaneous_tasks},
+      {"downth", input.connections},      {"customname", input.custom_pattern},
+      {"nametype", std::to_string(rule)}, {"downlrc", input.lyrics ? "1" : "0"},
+  };
+  // What the user saw: a box left as it was shown writes nothing, so another program's save of
+  // that setting since the last load stays.
+  IniEntries changed;
+  {
+    std::lock_guard lock(mutex_);
+    const Settings& seen = record_;
+    const IniEntries shown = {
+        {"setdir", seen.setdir},
+        {"downnum", std::to_string(seen.downnum)},
+        {"downth", std::to_string(seen.downth)},
+        {"customname", seen.customname},
+        {"nametype", std::to_string(seen.nametype)},
+        {"downlrc", seen.downlrc ? "1" : "0"},
+    };
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (!loaded_ || wanted[i].second != shown[i].second) changed.push_back(wanted[i]);
+    }
+  }
+  const bool ok = write_ini_values(file_path_, kSection, changed);
   outcome.saved = ok;
   // The file may lie in a folder the user cannot write; say so rather than seem to have saved.
   if (!ok) ui.message(gbk_from_utf8("保存设置失败"), {}, MessageIcon::warning);

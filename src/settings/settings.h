@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui_port.h"
 
@@ -29,6 +30,13 @@ std::string settings_file_path(const std::string& program_folder);
 // range stop at its ends.
 std::int32_t setting_integer(std::string_view gbk_text);
 
+// Why `gbk_text` cannot be stored as the setting `key` (a message for the user, GBK), or "" when
+// it can. Counts that would break downloads are refused: "downth" (connections per task) must be
+// 1..32 and "downnum" (tasks at once) 1..20, written in digits only (half- or full-width, blanks
+// around them allowed). Every other key takes any text. The settings window, zarvex-cli and the
+// loading of the file all ask here.
+std::string setting_problem(std::string_view key, std::string_view gbk_text);
+
 // What the settings window (or a caller) applies: the four texts as typed (GBK), the number of
 // the checked naming rule (0 when none is checked) and the lyrics box.
 struct SettingsInput {
@@ -42,6 +50,8 @@ struct SettingsInput {
 
 struct ApplyOutcome {
   bool saved = false;
+  // A count was refused (the user was told why); nothing was written.
+  bool refused = false;
   // The text the custom pattern box should show afterwards (replaced when the user declined
   // to keep a pattern without the song name).
   std::string custom_pattern;
@@ -54,11 +64,16 @@ class SettingsStore {
   // `program_folder` is a UTF-8 path without trailing "/".
   explicit SettingsStore(std::string program_folder);
 
-  // Reads the file into the record (defaults for what is missing) and makes sure the default
-  // download folder exists.
+  // Reads the file into the record (defaults for what is missing, and for a count that
+  // setting_problem refuses) and makes sure the default download folder exists.
   void load_settings();
+  // The keys whose stored text the last load refused and replaced by the default.
+  std::vector<std::string> defaulted_keys() const;
   std::string read_setting(std::string_view key, std::string_view default_value) const;
   bool write_setting(std::string_view key, std::string_view value) const;
+  // Refuses (with a message, writing nothing) a count that setting_problem refuses. Otherwise
+  // writes, in one locked step, only the settings that differ from the record of the last load,
+  // so a setting another program saved meanwhile is not put back to what this one had read.
   ApplyOutcome apply_settings(const SettingsInput& input, Ui& ui);
 
   // A consistent copy of the record; safe from any thread while another loads.
@@ -74,6 +89,8 @@ class SettingsStore {
   const std::string file_path_;
   mutable std::mutex mutex_;
   Settings record_;
+  bool loaded_ = false;
+  std::vector<std::string> defaulted_;
 };
 
 }  // namespace zarvex

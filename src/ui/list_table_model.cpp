@@ -1,11 +1,27 @@
 #include "ui/list_table_model.h"
 
 #include <QMetaObject>
+#include <QPainter>
 #include <mutex>
 
 #include "ui/gbk_text.h"
 
 namespace zarvex {
+
+namespace {
+
+// The badge on a white plate: its outline colours are those of the selection, so on a selected
+// row the bare badge nearly vanishes.
+QPixmap on_plate(const QPixmap& picture) {
+  QPixmap plate(picture.size());
+  plate.setDevicePixelRatio(picture.devicePixelRatio());
+  plate.fill(Qt::white);
+  QPainter painter(&plate);
+  painter.drawPixmap(0, 0, picture);
+  return plate;
+}
+
+}  // namespace
 
 struct ListTableModel::Link {
   std::mutex mutex;
@@ -20,6 +36,13 @@ ListTableModel::ListTableModel(ListTable& table, std::vector<QPixmap> images, QO
       link_(std::make_shared<Link>()) {
   for (const auto& title : table_.column_titles())
     titles_ << qt_from_gbk(title);
+  // A selected row shows its badge on a plate, untinted by the style.
+  for (const QPixmap& picture : images_) {
+    QIcon icon;
+    icon.addPixmap(picture, QIcon::Normal);
+    icon.addPixmap(on_plate(picture), QIcon::Selected);
+    icons_.push_back(icon);
+  }
   link_->model = this;
   std::weak_ptr<Link> weak = link_;
   table_.set_on_change([weak] {
@@ -108,8 +131,8 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::DecorationRole && index.column() == 0) {
     const int image = row.source.image;
-    if (image >= 0 && static_cast<std::size_t>(image) < images_.size()) {
-      return images_[static_cast<std::size_t>(image)];
+    if (image >= 0 && static_cast<std::size_t>(image) < icons_.size()) {
+      return icons_[static_cast<std::size_t>(image)];
     }
   }
   return {};

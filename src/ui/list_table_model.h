@@ -4,6 +4,7 @@
 // the rows and tells the view what moved. Cell texts are GBK in the table, QString here.
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QPixmap>
 #include <QStringList>
 #include <atomic>
@@ -48,6 +49,7 @@ class ListTableModel : public QAbstractTableModel {
 
   ListTable& table_;
   std::vector<QPixmap> images_;
+  std::vector<QIcon> icons_;  // the pictures, the same in every mode
   QStringList titles_;
   std::vector<Row> rows_;
   std::shared_ptr<Link> link_;

@@ -3,11 +3,30 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace zarvex {
+namespace {
+
+// Rows with and without a badge are equally tall, so lists of songs without any badge look
+// like the others.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const int text = option.fontMetrics.height();
+    const int picture = option.decorationSize.height();
+    size.setHeight(std::max(size.height(), std::max(text, picture) + 6));
+    return size;
+  }
+};
+
+}  // namespace
 
 ListView::ListView(ListTable& table, const std::vector<int>& column_widths,
-                   std::vector<QPixmap> images, QWidget* parent)
+                   std::vector<QPixmap> images, QWidget* parent, int name_column)
     : QTreeView(parent), model_(new ListTableModel(table, std::move(images), this)) {
   setModel(model_);
   setRootIsDecorated(false);
@@ -21,12 +40,20 @@ ListView::ListView(ListTable& table, const std::vector<int>& column_widths,
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setItemDelegate(new RowDelegate(this));
+  setTextElideMode(Qt::ElideRight);
   for (int c = 0; c < static_cast<int>(column_widths.size()); ++c) {
-    if (column_widths[static_cast<std::size_t>(c)] <= 0) {
+    const int width = column_widths[static_cast<std::size_t>(c)];
+    if (width <= 0) {
       setColumnHidden(c, true);
     } else {
-      setColumnWidth(c, column_widths[static_cast<std::size_t>(c)]);
+      setColumnWidth(c, std::max(width, header()->sectionSizeHint(c)));
     }
+  }
+  if (name_column >= 0 && name_column < model_->columnCount()) {
+    header()->setSectionResizeMode(name_column, QHeaderView::Stretch);
+    header()->setMinimumSectionSize(24);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { take_selection(); });
@@ -57,7 +84,10 @@ void ListView::show_selected(int row) {
 
 void ListView::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
-  if (table().selected() != -1) emit right_clicked(event->globalPos());
+  // Only a click on a row acts: the empty area below the rows belongs to no song.
+  const bool on_row = event->reason() != QContextMenuEvent::Mouse ||
+                      indexAt(viewport()->mapFromGlobal(event->globalPos())).isValid();
+  if (on_row && table().selected() != -1) emit right_clicked(event->globalPos());
 }
 
 }  // namespace zarvex

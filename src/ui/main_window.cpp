@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include "ui/built_in_picture.h"
@@ -22,7 +23,7 @@ struct SideEntry {
   const char* caption;
   const char* icon_name;  // nullptr: the entry has no icon
   QRect icon_place;
-  const char* picture;
+  const char* picture;  // built-in picture; nullptr: drawn here (support_icon)
 };
 
 const SideEntry side_entries[] = {
@@ -44,8 +45,33 @@ const SideEntry side_entries[] = {
      "图片框_侧边_本地",
      {24, 271, 24, 24},
      "side_local"},
-    {"标签_捐赠软件", {16, 312, 144, 32}, "打赏与支持", nullptr, {}, nullptr},
+    {"标签_捐赠软件",
+     {16, 312, 144, 32},
+     "打赏与支持",
+     "图片框_侧边_打赏",
+     {24, 319, 24, 24},
+     nullptr},
 };
+
+// The icon of "打赏与支持", a cup of coffee, drawn like its neighbours' pictures: 18 by 18, in
+// the text colour of the entry.
+QPixmap support_icon(bool highlighted) {
+  QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor colour = highlighted ? QColor(Qt::white) : QColor(0x33, 0x33, 0x33);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawRoundedRect(QRectF(2.5, 7, 10, 8.5), 2, 2);
+  painter.drawRect(QRectF(1.5, 16, 13, 1.2));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(colour, 1.6));
+  painter.drawArc(QRectF(10.5, 8.5, 5, 5), -90 * 16, 180 * 16);
+  painter.drawLine(QPointF(5.5, 2), QPointF(5.5, 5));
+  painter.drawLine(QPointF(9, 1), QPointF(9, 5));
+  return QPixmap::fromImage(image);
+}
 
 QToolButton* picture_button(QWidget* parent, const char* name, QRect geometry,
                             const char* picture) {
@@ -94,6 +120,9 @@ void MainWindow::on_created() {
   attach_shadow(this, 2);
   // The default avatar and the side bar with "歌曲搜索" lit were set up with the side bar.
   downloads_.settings().load_settings();
+  // A count in the file that would break downloads was read as its default; said once, here.
+  if (!downloads_.settings().defaulted_keys().empty())
+    set_status_text(status_service, QStringLiteral("设置有误，已用默认值"));
   downloads_.refresh_finished_list();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.
@@ -169,12 +198,13 @@ void MainWindow::draw_side_entry(int entry, bool highlighted) {
   const QColor& back = highlighted ? side_highlight_colour : side_normal_colour;
   set_background(label, back);
   set_text_colour(label, highlighted ? white_text : black_text);
-  if (entry > 2) return;
   QLabel* icon = side_icons_[static_cast<std::size_t>(entry)];
   set_background(icon, back);
+  const char* picture = side_entries[entry].picture;
   icon->setPixmap(
-      built_in_picture(QString::fromUtf8(side_entries[entry].picture) +
-                       (highlighted ? QStringLiteral("_white") : QStringLiteral("_dark"))));
+      picture ? built_in_picture(QString::fromUtf8(picture) +
+                                 (highlighted ? QStringLiteral("_white") : QStringLiteral("_dark")))
+              : support_icon(highlighted));
   icon->update();
 }
 
@@ -186,7 +216,8 @@ void MainWindow::select_side_entry(int entry) {
 }
 
 void MainWindow::build_pages() {
-  pages_ = place(new TabControl(this), "选择夹1", {176, 40, 480, 464});
+  // The pages end at the window's right edge, and so does everything on them.
+  pages_ = place(new TabControl(this), "选择夹1", {176, 40, 469, 464});
   pages_->set_tabs_visible(false);
   build_search_page(pages_->add_page(QStringLiteral("歌曲搜索")));
   build_playlist_page(pages_->add_page(QStringLiteral("我的歌单")));
@@ -201,9 +232,9 @@ void MainWindow::build_search_page(QWidget* page) {
   watch_search_box(search_edit_, session_);
   search_button_ =
       place(new QPushButton(QStringLiteral("搜索"), page), "按钮_搜索", {376, 23, 88, 32});
-  search_view_ =
-      place(new ListView(search_songs_.table(), song_list_widths, {hq_badge_, sq_badge_}, page),
-            "超级列表框_搜索列表", {9, 72, 455, 352});
+  search_view_ = place(new ListView(search_songs_.table(), song_list_widths, {hq_badge_, sq_badge_},
+                                    page, song_list_name_column),
+                       "超级列表框_搜索列表", {9, 72, 455, 352});
   // "开启批量下载" has no action.
   place(new QPushButton(QStringLiteral("开启批量下载"), page), "按钮_批量下载选中",
         {357, 425, 104, 32});
@@ -215,27 +246,27 @@ void MainWindow::build_playlist_page(QWidget* page) {
   playlist_box_->setModel(new ListTableModel(playlist_items_.table(), {}, playlist_box_));
   playlist_button_ = place(new QPushButton(QStringLiteral("获取歌单列表"), page),
                            "按钮_获取歌单列表", {376, 414, 88, 32});
-  playlist_view_ =
-      place(new ListView(playlist_songs_.table(), song_list_widths, {hq_badge_, sq_badge_}, page),
-            "超级列表框_歌单列表", {6, 48, 456, 360});
+  playlist_view_ = place(new ListView(playlist_songs_.table(), song_list_widths,
+                                      {hq_badge_, sq_badge_}, page, song_list_name_column),
+                         "超级列表框_歌单列表", {6, 48, 456, 360});
 }
 
 void MainWindow::build_download_page(QWidget* page) {
-  download_tabs_ = place(new TabControl(page), "选择夹2", {3, 24, 472, 408});
+  download_tabs_ = place(new TabControl(page), "选择夹2", {3, 24, 463, 408});
   QWidget* downloads = download_tabs_->add_page(QStringLiteral("下载列表"));
   start_all_button_ = place(new QPushButton(QStringLiteral("全部开始"), downloads),
                             "按钮_下载_全部开始", {8, 32, 80, 32});
   pause_all_button_ = place(new QPushButton(QStringLiteral("全部暂停"), downloads),
                             "按钮_下载_全部暂停", {96, 32, 80, 32});
-  download_view_ =
-      place(new ListView(downloads_.download_list(), download_list_widths, {}, downloads),
-            "超级列表框_下载列表", {8, 72, 456, 328});
+  download_view_ = place(new ListView(downloads_.download_list(), download_list_widths, {},
+                                      downloads, download_list_name_column),
+                         "超级列表框_下载列表", {8, 72, 447, 328});
   QWidget* finished = download_tabs_->add_page(QStringLiteral("已完成"));
-  finished_view_ =
-      place(new ListView(downloads_.finished_list(), finished_list_widths, {}, finished),
-            "超级列表框_已完成列表", {8, 26, 456, 342});
+  finished_view_ = place(new ListView(downloads_.finished_list(), finished_list_widths, {},
+                                      finished, finished_list_name_column),
+                         "超级列表框_已完成列表", {8, 26, 447, 342});
   open_folder_button_ = place(new QPushButton(QStringLiteral("打开下载目录"), finished),
-                              "按钮_打开下载目录", {365, 373, 96, 29});
+                              "按钮_打开下载目录", {356, 373, 96, 29});
 }
 
 void MainWindow::build_support_page(QWidget* page) {

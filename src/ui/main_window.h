@@ -152,7 +152,7 @@ class MainWindow : public QWidget {
   QLabel* side_bar_ = nullptr;
   ClickLabel* avatar_ = nullptr;
   std::array<ClickLabel*, 4> side_labels_{};
-  std::array<QLabel*, 3> side_icons_{};
+  std::array<QLabel*, 4> side_icons_{};
   QTimer* progress_timer_ = nullptr;
 
   TabControl* pages_ = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/about_window.h"
 #include "ui/button_request.h"
 #include "ui/gbk_text.h"
+#include "ui/login/search_placeholder.h"
 #include "ui/login/sign_in.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"
@@ -27,13 +28,18 @@ void MainWindow::connect_controls() {
   connect(minimise_button_, &QToolButton::clicked, this, [this] { showMinimized(); });
   connect(menu_button_, &QToolButton::clicked, this, [this] { open_menu_window(); });
   // The avatar box is the login button.
-  connect(avatar_, &ClickLabel::clicked, this,
-          [this] { sign_in(this, session_, endpoints_, avatar_, ui_); });
+  connect(avatar_, &ClickLabel::clicked, this, [this] {
+    sign_in(this, session_, endpoints_, avatar_, ui_);
+    // The invitation to log in has done its job; the box is left empty for a keyword.
+    if (session_.logged_in() && search_edit_->text() == search_placeholder_text())
+      search_edit_->clear();
+  });
   connect(status_bar_, &StatusBar::clicked, this, [this] { open_status_address(); });
   connect(progress_timer_, &QTimer::timeout, this,
           [this] { with_timer_held([this] { downloads_.tick(); }); });
 
   connect(search_button_, &QPushButton::clicked, this, [this] { search(); });
+  connect(search_edit_, &QLineEdit::returnPressed, this, [this] { search(); });
   connect(playlist_button_, &QPushButton::clicked, this, [this] { fetch_playlist_list(); });
   // Only the user's own choice loads songs; a worker refilling the box selects its first item
   // without loading anything.
@@ -104,6 +110,12 @@ void MainWindow::start_update_notice() {
 }
 
 void MainWindow::search() {
+  // The invitation is no keyword: it goes, and the user types one.
+  if (session_.logged_in() && search_edit_->text() == search_placeholder_text()) {
+    search_edit_->clear();
+    search_edit_->setFocus();
+    return;
+  }
   ButtonRequest<std::vector<SongRow>> request(search_button_, search_songs_);
   if (!begin_search(session_.logged_in(), request, ui_)) return;
   const std::string keyword = gbk_from_qt(search_edit_->text());
@@ -116,7 +128,12 @@ void MainWindow::fetch_playlist_list() {
   begin_playlist_list(request);
   const SessionRecord session = session_.snapshot();
   workers_.start([this, session, request]() mutable {
-    playlist_list_worker(session, &session_, endpoints_, playlists_, request, ui_);
+    const ServiceOutcome outcome =
+        playlist_list_worker(session, &session_, endpoints_, playlists_, request, ui_);
+    // The box shows its first playlist at once; its songs follow without another choice.
+    if (outcome.parsed && playlists_.size() > 0) {
+      playlist_songs_worker(session_.snapshot(), endpoints_, playlists_, 0, playlist_songs_, ui_);
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/popup_window.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 #include "ui/look.h"
 #include "ui/place.h"
@@ -104,7 +105,18 @@ void PopupWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
 }
 
+void PopupWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void PopupWindow::show_at(QPoint global_position) {
+  // The entry chosen last time was hovered when the pop-up hid; no entry is under the mouse
+  // yet when it opens again.
+  highlight(-1);
   move(global_position);
   show();
   raise();

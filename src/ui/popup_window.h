@@ -19,8 +19,8 @@ class PopupWindow : public QWidget {
  public:
   PopupWindow(int width, int height, QWidget* parent = nullptr);
 
-  // Top-left corner at `global_position`, visible, with the keyboard focus. Nothing keeps it
-  // on the screen.
+  // Top-left corner at `global_position`, visible, with the keyboard focus and no entry
+  // hovered. Nothing keeps it on the screen.
   void show_at(QPoint global_position);
 
   // The item under the mouse (its index), or -1 when none has the hover colour.
@@ -40,6 +40,8 @@ class PopupWindow : public QWidget {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Escape closes the pop-up, as it closes a menu.
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QProcess>
 #include <QThread>
 #include <QUrl>
 #include <memory>
@@ -145,13 +146,40 @@ void QtUi::open_url(std::string_view address) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     target = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString();
   }
-  on_gui([this, target] {
+  const bool folder = !is_web_address(address);
+  on_gui([this, target, folder] {
     if (open_handler_) {
       open_handler_(target);
+    } else if (folder) {
+      open_folder(QUrl(target).toLocalFile());
     } else {
       QDesktopServices::openUrl(QUrl(target));
     }
   });
+}
+
+void QtUi::open_folder(const QString& folder) {
+  // The desktop's opener says whether anything could show the folder; without a file manager
+  // the user would otherwise see nothing happen.
+  auto* opener = new QProcess(this);
+  auto say_so = [this, opener, folder] {
+    opener->deleteLater();
+    show_box({QStringLiteral("没有找到可以打开文件夹的程序。下载目录在：\n") + folder,
+              {},
+              MessageIcon::warning,
+              false});
+  };
+  connect(opener, &QProcess::errorOccurred, this, [say_so](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) say_so();
+  });
+  connect(opener, &QProcess::finished, this, [opener, say_so](int code, QProcess::ExitStatus) {
+    if (code != 0) {
+      say_so();
+    } else {
+      opener->deleteLater();
+    }
+  });
+  opener->start(QStringLiteral("xdg-open"), {folder});
 }
 
 }  // namespace zarvex

@@ -59,6 +59,8 @@ class QtUi : public QObject, public Ui {
   // Runs `action` now on the GUI thread, or posts it there from a worker.
   void on_gui(std::function<void()> action);
   bool show_box(const Box& box);
+  // Hands a folder to the desktop's opener (xdg-open); a box says so when nothing opened it.
+  void open_folder(const QString& folder);
 
   QPointer<QWidget> root_;
   QPointer<StatusBar> status_bar_;  // "状态条1" of the root, found once

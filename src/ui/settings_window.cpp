@@ -112,7 +112,7 @@ void SettingsWindow::fill_from_settings() {
   lyrics_->setChecked(settings.downlrc);
 }
 
-void SettingsWindow::apply() {
+bool SettingsWindow::apply() {
   SettingsInput input;
   input.folder = gbk_from_qt(folder_->text());
   input.simultaneous_tasks = gbk_from_qt(simultaneous_->text());
@@ -128,11 +128,11 @@ void SettingsWindow::apply() {
   } else if (outcome.custom_pattern != input.custom_pattern) {
     custom_->setText(qt_from_gbk(outcome.custom_pattern));
   }
+  return !outcome.refused;
 }
 
 void SettingsWindow::apply_and_close() {
-  apply();
-  accept();
+  if (apply()) accept();
 }
 
 void SettingsWindow::browse() {

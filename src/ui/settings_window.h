@@ -26,9 +26,11 @@ class SettingsWindow : public QDialog {
 
   SettingsWindow(SettingsStore& store, Ui& ui, QWidget* parent = nullptr);
 
-  // "应用": stores what the controls hold (after the custom-pattern question).
-  void apply();
-  // "确定": apply, then close, also when the user declined to keep the pattern.
+  // "应用": stores what the controls hold (after the custom-pattern question). False when a
+  // count was refused: a box said why and the window stays for the user to correct it.
+  bool apply();
+  // "确定": apply, then close, also when the user declined to keep the pattern; a refused count
+  // keeps the window open.
   void apply_and_close();
   // "浏览(&L)": the folder chooser, with the question about drive C.
   void browse();

@@ -153,6 +153,20 @@ TEST_F(ServiceCommands, PlaylistSongsAndSearchAgreeOnEverySong) {
   }
 }
 
+TEST_F(ServiceCommands, PlaylistSongsRawPrintsTheAnswerItself) {
+  const auto lists = playlists();
+  ASSERT_FALSE(lists.empty());
+  const std::string& tid = lists.front().second;
+  CliRun run = cli({"playlist-songs", tid, "--raw"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // The unwrapped answer: a JSON object, not the callback around it.
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.front(), '{');
+  EXPECT_NE(run.out.find("\"cdlist\""), std::string::npos);
+  for (const SongLine& song : songs_of(tid))
+    EXPECT_NE(run.out.find(song.mid()), std::string::npos) << song.title();
+}
+
 TEST_F(ServiceCommands, LyricsEndWithTheFooterAndKeepNoReferences) {
   const std::string footer = "\r\n[by:Zarvex " + load_endpoints(home_->path()).maker_site + "]\n";
   std::size_t with_text = 0;
@@ -211,6 +225,7 @@ TEST_F(ServiceCommands, BadArgumentsAndMissingLoginAreRefused) {
       {{"search", "a", "b"}, true, 2},
       {{"playlists", "extra"}, true, 2},
       {{"playlist-songs"}, true, 2},
+      {{"playlist-songs", "1", "--rawer"}, true, 2},
       {{"lyrics"}, true, 2},
       {{"url", "5", "mid", "media"}, true, 2},
       {{"url", "x", "mid", "media"}, true, 2},

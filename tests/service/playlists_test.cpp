@@ -97,9 +97,8 @@ TEST_F(PlaylistsTest, BoxShowsThePlaylistsReversedAndEachItemLoadsItsOwnSongs) {
     EXPECT_EQ(quality_tags(songs.answer()->at(0)), "128mp3320mp3");
     EXPECT_FALSE(playlists.choice_loads_songs(c.position));
     EXPECT_EQ(ui.status(status_service), gbk_from_utf8("获取歌单完毕"));
-    // The clipboard holds the answer without its call "playlistinfoCallback(" ... ")".
-    const std::string answer = songs_answer(c.name);
-    EXPECT_EQ(ui.texts_of("clipboard").back(), answer.substr(21, answer.size() - 22));
+    // Choosing a playlist leaves the user's clipboard alone.
+    EXPECT_TRUE(ui.texts_of("clipboard").empty());
   }
   EXPECT_NE(service.request_lines().back().find("&disstid=11&format=jsonp&g_tk=12345&"),
             std::string::npos);

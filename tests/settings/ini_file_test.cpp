@@ -1,6 +1,8 @@
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -128,6 +130,35 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoKey) {
   b.join();
   EXPECT_EQ(read_ini_section(path_, "s").size(), 2u * kPerThread);
   EXPECT_EQ(read_ini_value(path_, "s", "b24"), "24");
+}
+
+TEST_F(IniFileTest, WritersInTwoProcessesLoseNoKey) {
+  constexpr int kPerProcess = 40;
+  std::vector<pid_t> children;
+  for (const char* prefix : {"a", "b"}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kPerProcess; ++i)
+        write_ini_value(path_, "s", prefix + std::to_string(i), std::to_string(i));
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(read_ini_section(path_, "s").size(), 2u * kPerProcess);
+}
+
+TEST_F(IniFileTest, WritesSeveralKeysInOneStep) {
+  put("[s]\r\nk=1\r\n");
+  EXPECT_TRUE(write_ini_values(path_, "s", {{"k", "2"}, {"n", "3"}}));
+  EXPECT_EQ(contents(), "[s]\r\nk=2\r\nn=3\r\n");
+  EXPECT_FALSE(write_ini_values(path_, "s", {{"ok", "4"}, {"bad=key", "5"}}));
+  EXPECT_EQ(contents(), "[s]\r\nk=2\r\nn=3\r\n") << "a refused key writes nothing";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -65,9 +67,13 @@ TEST_F(SettingsTest, StoredValuesAreReadWithTheirRules) {
       {"[musicset]\r\nsetdir=" + gbk_dir +
            "\r\ndownth=10\r\nnametype=5\r\ncustomname=%x%\r\ndownlrc=1\r\ndownnum=2\r\n",
        {gbk_dir, 10, 5, "%x%", true, 2}},
-      // Only "1" switches lyrics on; numbers take their leading digits.
+      // Only "1" switches lyrics on; a count that is not whole digits in its range reads as
+      // the default, full-width digits count as digits.
       {"[musicset]\r\ndownlrc=true\r\ndownth=4abc\r\nnametype=7\r\ndownnum=x\r\n",
-       {home_ + "/downsong", 4, 7, "", false, 0}},
+       {home_ + "/downsong", 3, 7, "", false, 3}},
+      {"[musicset]\r\ndownth=\xA3\xB3\xA3\xB2\r\ndownnum=0\r\n",
+       {home_ + "/downsong", 32, 2, "", true, 3}},
+      {"[musicset]\r\ndownth=33\r\ndownnum=20\r\n", {home_ + "/downsong", 3, 2, "", true, 20}},
       {"[musicset]\r\ndownlrc=01\r\n", {home_ + "/downsong", 3, 2, "", false, 3}},
       {"[musicset]\r\ndownlrc=\r\n", {home_ + "/downsong", 3, 2, "", false, 3}},
       // An empty stored folder would name the file-system root; it reads as the default.
@@ -116,12 +122,12 @@ TEST_F(SettingsTest, ApplyWritesTheFileAndReloads) {
   store.load_settings();
   test::RecordingUi ui;
   const std::string pattern = gbk_from_utf8("%歌曲名%_%专辑名%");
-  ApplyOutcome out = store.apply_settings({"/music/", "\xA3\xB4", "8x", pattern, 5, false}, ui);
+  ApplyOutcome out = store.apply_settings({"/music/", "\xA3\xB4", "8", pattern, 5, false}, ui);
   EXPECT_TRUE(out.saved);
   EXPECT_TRUE(ui.calls().empty());
   EXPECT_EQ(stored("setdir"), "/music/");
   EXPECT_EQ(stored("downnum"), "\xA3\xB4") << "texts are stored exactly as typed";
-  EXPECT_EQ(stored("downth"), "8x");
+  EXPECT_EQ(stored("downth"), "8");
   EXPECT_EQ(stored("customname"), pattern);
   EXPECT_EQ(stored("nametype"), "5");
   EXPECT_EQ(stored("downlrc"), "0");
@@ -211,6 +217,94 @@ TEST_F(SettingsTest, ReadersSeeWholeRecords) {
   done = true;
   reader.join();
   EXPECT_EQ(torn, 0);
+}
+
+TEST(SettingProblemTest, CountsMustBeWholeNumbersInTheirRange) {
+  const std::string threads = gbk_from_utf8("下载线程数量必须是1到32之间的整数");
+  const std::string tasks = gbk_from_utf8("允许同时下载任务必须是1到20之间的整数");
+  const struct {
+    const char* key;
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"downth", "1", ""},       {"downth", "32", ""},
+      {"downth", " 8 ", ""},     {"downth", "\xA3\xB1\xA3\xB6", ""},  // full-width 16
+      {"downth", "0", threads},  {"downth", "33", threads},
+      {"downth", "8x", threads}, {"downth", "-3", threads},
+      {"downth", "", threads},   {"downth", "99999999999", threads},
+      {"downnum", "20", ""},     {"downnum", "21", tasks},
+      {"downnum", "1.5", tasks}, {"customname", "anything", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(setting_problem(c.key, c.text), c.problem) << c.key << "=" << c.text;
+}
+
+TEST_F(SettingsTest, ApplyRefusesACountThatWouldBreakDownloads) {
+  put_ini("[musicset]\r\ndownth=5\r\ndownnum=2\r\n");
+  const struct {
+    const char* tasks;
+    const char* connections;
+  } cases[] = {{"2", "0"}, {"2", "64"}, {"21", "5"}, {"x", "5"}, {"2", "five"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tasks) + " / " + c.connections);
+    SettingsStore store(home_);
+    store.load_settings();
+    test::RecordingUi ui;
+    EXPECT_FALSE(store.apply_settings({"/new", c.tasks, c.connections, "", 2, true}, ui).saved);
+    ASSERT_EQ(ui.texts_of("message").size(), 1u);
+    EXPECT_EQ(stored("downth"), "5");
+    EXPECT_EQ(stored("downnum"), "2");
+    EXPECT_EQ(stored("setdir"), "<missing>") << "nothing of a refused input is written";
+  }
+}
+
+TEST_F(SettingsTest, BadCountsInTheFileAreNamedOnce) {
+  put_ini("[musicset]\r\ndownth=0\r\ndownnum=abc\r\n");
+  SettingsStore store(home_);
+  store.load_settings();
+  EXPECT_EQ(store.snapshot().downth, 3);
+  EXPECT_EQ(store.snapshot().downnum, 3);
+  EXPECT_EQ(store.defaulted_keys(), (std::vector<std::string>{"downth", "downnum"}));
+  put_ini("[musicset]\r\ndownth=4\r\n");
+  store.load_settings();
+  EXPECT_TRUE(store.defaulted_keys().empty());
+}
+
+// What the settings window hands in when the user changed one box only.
+SettingsInput as_shown(const Settings& s) {
+  return {s.setdir, std::to_string(s.downnum), std::to_string(s.downth), s.customname, s.nametype,
+          s.downlrc};
+}
+
+TEST_F(SettingsTest, SavesFromTwoProcessesKeepBothChanges) {
+  constexpr int kRounds = 30;
+  put_ini("[musicset]\r\ndownth=1\r\ndownnum=1\r\n");
+  std::vector<pid_t> children;
+  for (bool tasks : {true, false}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      test::RecordingUi ui;
+      for (int i = 1; i <= kRounds; ++i) {
+        SettingsStore store(home_);
+        store.load_settings();
+        SettingsInput input = as_shown(store.snapshot());
+        const std::string value = std::to_string(i % 20 + 1);
+        (tasks ? input.simultaneous_tasks : input.connections) = value;
+        if (!store.apply_settings(input, ui).saved) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string last = std::to_string(kRounds % 20 + 1);
+  EXPECT_EQ(stored("downnum"), last);
+  EXPECT_EQ(stored("downth"), last);
 }
 
 }  // namespace

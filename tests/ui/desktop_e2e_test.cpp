@@ -2,7 +2,9 @@
 // choice in the song pop-up, the download through the list to the finished files (checked
 // byte for byte), the playlists box, and the update notice.
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -216,7 +218,6 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY(!fetch->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled() && box->count() == static_cast<int>(answer.size()),
                              30000);
-    QCOMPARE(program.status(0), QStringLiteral("获取歌单列表完成"));
     for (int i = 0; i < box->count(); ++i) {
       QCOMPARE(box->itemText(i),
                qt(answer[answer.size() - 1 - static_cast<std::size_t>(i)].diss_name));
@@ -226,10 +227,9 @@ class DesktopEndToEndTest : public QObject {
 
     SongList& songs = program.window().playlist_songs();
     auto expect_songs_of = [&](int position) {
-      test::RecordingUi quiet;
       std::vector<SongRow> rows;
       const Playlist& playlist = answer[answer.size() - 1 - static_cast<std::size_t>(position)];
-      QVERIFY(fetch_playlist_songs(session, playlist.tid, globals.endpoints, rows, quiet));
+      QVERIFY(fetch_playlist_songs(session, playlist.tid, globals.endpoints, rows));
       QTRY_VERIFY_WITH_TIMEOUT(program.status(0) == QStringLiteral("获取歌单完毕") &&
                                    songs.songs().size() == rows.size(),
                                30000);
@@ -239,16 +239,22 @@ class DesktopEndToEndTest : public QObject {
       }
     };
 
-    // The first item right after the fetch is the one "shown": choosing it loads nothing.
+    // The first playlist's songs follow the fetch by themselves; choosing it again loads
+    // nothing.
+    expect_songs_of(0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.app->workers().running(), 0, 30000);
+    program.window().set_status_text(0, {});
     emit box->activated(0);
     QCoreApplication::processEvents();
     QCOMPARE(program.app->workers().running(), 0);
-    QCOMPARE(songs.songs().size(), std::size_t{0});
-    QCOMPARE(program.status(0), QStringLiteral("获取歌单列表完成"));
+    QCOMPARE(program.status(0), QString());
 
+    // Choosing a playlist leaves what the user copied on the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
     box->setCurrentIndex(1);
     emit box->activated(1);
     expect_songs_of(1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
     program.window().set_status_text(0, {});
     box->setCurrentIndex(0);
     emit box->activated(0);
@@ -285,6 +291,9 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(avatar, program.control<ClickLabel>("图片框_头像"));
     auto* search = program.control<QPushButton>("按钮_搜索");
     program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
+    // The announcement check of the start runs on a worker of its own; once it ended, a worker
+    // seen below is one the click started.
+    QTRY_COMPARE_WITH_TIMEOUT(program.app->workers().running(), 0, 30000);
 
     QTest::mouseClick(search, Qt::LeftButton);
     QCOMPARE(program.boxes.size(), std::size_t{1});
@@ -302,7 +311,10 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.status(status_login), QStringLiteral("状态：未登录"));
     QCOMPARE(avatar->pixmap().toImage(), default_avatar);
 
-    // The second is used: the stand-in pads the account to "o0007654321".
+    // The second is used: the stand-in pads the account to "o0007654321". The invitation to
+    // log in, back in the box, goes with the login.
+    auto* box = program.control<QLineEdit>("编辑框_搜索歌曲");
+    box->setText(QStringLiteral("点击头像登录QQ账号后使用哟"));
     QPointer<LoginWindow> shown;
     test::when_login_window_shows(this, [&](LoginWindow* window) {
       shown = window;
@@ -311,6 +323,8 @@ class DesktopEndToEndTest : public QObject {
     QTest::mouseClick(avatar, Qt::LeftButton);
     QVERIFY(shown.isNull() || !shown->isVisible());
     QCOMPARE(program.boxes.size(), std::size_t{1});  // no question on a first login
+    QCOMPARE(box->text(), QString());
+    box->setText(QStringLiteral("雨后的城市"));
 
     const SessionRecord session = globals.session.snapshot();
     QVERIFY(session.logged_in);

@@ -2,6 +2,7 @@
 // refreshes, each telling the view only what moved; the view's selection and the table's agree.
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
@@ -19,9 +20,11 @@ std::string gbk(const char* utf8) {
   return gbk_from_utf8(utf8);
 }
 
+// A badge-sized picture: `colour` inside a transparent border.
 QPixmap square(Qt::GlobalColor colour) {
   QPixmap pixmap(25, 13);
-  pixmap.fill(colour);
+  pixmap.fill(Qt::transparent);
+  QPainter(&pixmap).fillRect(QRect(2, 2, 21, 9), colour);
   return pixmap;
 }
 
@@ -41,8 +44,15 @@ class ListTableModelTest : public QObject {
     QCOMPARE(model.columnCount(), 2);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("质量"));
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("晴天"));
-    const QPixmap shown = model.data(model.index(0, 0), Qt::DecorationRole).value<QPixmap>();
-    QCOMPARE(shown.toImage().pixelColor(3, 3), QColor(Qt::red));
+    // The picture as it is; on a selected row on a white plate, so it stays visible on the
+    // selection colour.
+    const QIcon shown = model.data(model.index(0, 0), Qt::DecorationRole).value<QIcon>();
+    const QImage normal = shown.pixmap(QSize(25, 13), QIcon::Normal).toImage();
+    const QImage selected = shown.pixmap(QSize(25, 13), QIcon::Selected).toImage();
+    QCOMPARE(normal.pixelColor(3, 3), QColor(Qt::red));
+    QCOMPARE(selected.pixelColor(3, 3), QColor(Qt::red));
+    QCOMPARE(normal.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(selected.pixelColor(0, 0), QColor(Qt::white));
     QVERIFY(!model.data(model.index(1, 0), Qt::DecorationRole).isValid());
     QVERIFY(!model.data(model.index(2, 0), Qt::DecorationRole).isValid());
     QVERIFY(!model.data(model.index(0, 1), Qt::DecorationRole).isValid());

@@ -1,7 +1,11 @@
 // The main window as the user meets it: side bar and pages, the song pop-up and the menu
 // window, hover looks, the status-bar address and the exit confirmation.
 
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +19,8 @@
 #include "settings/settings.h"
 #include "support/list_view_clicks.h"
 #include "support/recording_ui.h"
+#include "ui/gbk_text.h"
+#include "ui/list_layouts.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 
@@ -146,13 +152,13 @@ class MainWindowTest : public QObject {
         {"标签_搜索歌曲", {16, 168, 144, 32}},
         {"图片框_侧边_本地", {24, 271, 24, 24}},
         {"标签_捐赠软件", {16, 312, 144, 32}},
-        {"选择夹1", {176, 40, 480, 464}},
+        {"选择夹1", {176, 40, 469, 464}},
         {"状态条1", {0, 501, 645, 20}},
         {"编辑框_搜索歌曲", {9, 24, 359, 32}},
         {"超级列表框_搜索列表", {9, 72, 455, 352}},
         {"组合框_歌单列表", {6, 16, 456, 20}},
-        {"超级列表框_下载列表", {8, 72, 456, 328}},
-        {"按钮_打开下载目录", {365, 373, 96, 29}},
+        {"超级列表框_下载列表", {8, 72, 447, 328}},
+        {"按钮_打开下载目录", {356, 373, 96, 29}},
     };
     QCOMPARE(window_->size(), QSize(645, 521));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Zarvex"));
@@ -166,10 +172,188 @@ class MainWindowTest : public QObject {
              QStringLiteral("点击头像登录QQ账号后使用哟"));
   }
 
+  void bad_counts_in_the_settings_file_are_said_once_in_the_status_bar() {
+    QCOMPARE(window_->status_bar()->text(0), QString());
+    const std::string file = settings_file_path(home_.path().toStdString());
+    QVERIFY(write_ini_value(file, "musicset", "downth", "0"));
+    window_.reset();
+    window_ = std::make_unique<MainWindow>(globals_->window_services(*ui_, *workers_));
+    QVERIFY(write_ini_value(file, "musicset", "downth", "3"));
+    QCOMPARE(window_->status_bar()->text(0), QStringLiteral("设置有误，已用默认值"));
+    QCOMPARE(globals_->downloads.settings().snapshot().downth, 3);
+  }
+
+  void every_control_lies_inside_the_window() {
+    auto* downloads = control<TabControl>("选择夹2");
+    for (int page = 0; page < 4; ++page) {
+      for (int tab = 0; tab < (page == 2 ? 2 : 1); ++tab) {
+        window_->select_side_entry(page);
+        downloads->set_current_page(tab);
+        QCoreApplication::processEvents();
+        QList<QWidget*> shown = control("选择夹1")->findChildren<QWidget*>();
+        shown << control("选择夹1");
+        for (QWidget* widget : shown) {
+          if (widget->objectName().isEmpty() || widget->objectName().startsWith(u"qt_") ||
+              !widget->isVisibleTo(window_.get()))
+            continue;
+          const QRect at(widget->mapTo(window_.get(), QPoint(0, 0)), widget->size());
+          QVERIFY2(window_->rect().contains(at), qPrintable(widget->objectName()));
+        }
+      }
+    }
+  }
+
+  void every_list_fits_its_box() {
+    const QString long_name =
+        QStringLiteral("一首名字非常非常长的歌曲，长到任何一列都放不下它（现场版）");
+    std::vector<SongRow> songs;
+    for (int i = 0; i < 40; ++i) {
+      SongRow row = song(gbk_from_qt(long_name), "1", "1", "0", i % 2 ? "1" : "0");
+      row.album = row.title;
+      songs.push_back(row);
+    }
+    window_->search_songs().arrived(songs);
+    window_->playlist_songs().arrived(songs);
+    ListTable& finished = globals_->downloads.finished_list();
+    for (int i = 0; i < 40; ++i)
+      finished.add_row(
+          {std::to_string(i + 1), gbk_from_qt(long_name), "26.68M", "flac", gbk("有歌词")});
+    // The download list as the window places it (its rows belong to the running tasks).
+    ListTable tasks({gbk("编号"), gbk("文件名"), gbk("状态"), gbk("大小"), gbk("下载进度"), "ID"});
+    for (int i = 0; i < 40; ++i)
+      tasks.add_row(
+          {std::to_string(i + 1), gbk_from_qt(long_name), gbk("正在下载"), "26M", "100%", "7"});
+    ListView task_view(tasks, download_list_widths, {}, nullptr, download_list_name_column);
+    task_view.resize(window_->download_view()->size());
+    task_view.show();
+
+    struct Case {
+      ListView* view;
+      int page, tab, name_column;
+    } cases[] = {{window_->search_view(), 0, 0, song_list_name_column},
+                 {window_->playlist_view(), 1, 0, song_list_name_column},
+                 {&task_view, 2, 0, download_list_name_column},
+                 {window_->finished_view(), 2, 1, finished_list_name_column}};
+    for (const Case& c : cases) {
+      window_->select_side_entry(c.page);
+      control<TabControl>("选择夹2")->set_current_page(c.tab);
+      QTRY_COMPARE(c.view->model()->rowCount(), 40);
+      QCoreApplication::processEvents();
+      const QString name = c.view->objectName();
+      QHeaderView* header = c.view->header();
+      // No sideways scrolling: the columns end inside the visible part of the box.
+      QVERIFY2(header->length() <= c.view->viewport()->width(), qPrintable(name));
+      for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        QVERIFY2(
+            header->sectionSize(column) >= header->sectionSizeHint(column),
+            qPrintable(name + QStringLiteral(": title cut in column ") + QString::number(column)));
+      }
+      // The long name is shortened with "…", the whole of it in the tooltip.
+      const QModelIndex cell = c.view->model()->index(0, c.name_column);
+      QVERIFY(c.view->visualRect(cell).width() <
+              c.view->fontMetrics().horizontalAdvance(long_name));
+      QCOMPARE(c.view->textElideMode(), Qt::ElideRight);
+      QCOMPARE(cell.data(Qt::ToolTipRole).toString(), long_name);
+    }
+  }
+
+  void rows_are_equally_tall_with_or_without_a_badge() {
+    window_->search_songs().arrived({song("SQ", "1", "1", "0", "1"), song("HQ", "1", "1")});
+    window_->playlist_songs().arrived({song("plain"), song("plain too")});
+    window_->select_side_entry(0);
+    QTRY_COMPARE(window_->search_view()->model()->rowCount(), 2);
+    const int with_badge =
+        window_->search_view()->visualRect(window_->search_view()->model()->index(0, 1)).height();
+    window_->select_side_entry(1);
+    QTRY_COMPARE(window_->playlist_view()->model()->rowCount(), 2);
+    const int without = window_->playlist_view()
+                            ->visualRect(window_->playlist_view()->model()->index(0, 1))
+                            .height();
+    QCOMPARE(without, with_badge);
+  }
+
+  void a_right_click_below_the_rows_opens_nothing() {
+    window_->search_songs().arrived({song("Song")});
+    QCoreApplication::processEvents();
+    window_->search_songs().table().set_selected(0);
+    QCoreApplication::processEvents();
+    ListView* view = window_->search_view();
+    const QPoint below(20, view->viewport()->height() - 10);
+    QVERIFY(!view->indexAt(below).isValid());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, below, view->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(view->viewport(), &event);
+    QVERIFY(!window_->song_popup()->isVisible());
+    // On the row itself it opens.
+    right_click(view);
+    QVERIFY(window_->song_popup()->isVisible());
+  }
+
+  void song_popup_shows_every_entry_whole_beside_its_badge() {
+    SongPopup* popup = window_->song_popup();
+    popup->show_at(QPoint(40, 40));
+    for (int i = 0; i < popup->item_count(); ++i) {
+      ClickLabel* label = popup->item_label(i);
+      const QFontMetrics metrics = label->fontMetrics();
+      const QString text = label->text();
+      const int blanks = static_cast<int>(
+          text.size() - QString(text).remove(QRegularExpression(QStringLiteral("^ +"))).size());
+      QVERIFY2(popup->rect().contains(label->geometry()), qPrintable(text));
+      QVERIFY2(label->height() >= metrics.height() + 8, qPrintable(text));
+      const int text_left =
+          label->x() + std::max(0, label->indent()) + metrics.horizontalAdvance(text.left(blanks));
+      QVERIFY2(text_left + metrics.horizontalAdvance(text.mid(blanks)) <= label->geometry().right(),
+               qPrintable(text));
+      if (i < 3) {
+        auto* badge = popup->findChild<QLabel*>(QStringLiteral("图片框%1").arg(i + 1));
+        QVERIFY(badge);
+        QRect picture(QPoint(0, 0), badge->pixmap().deviceIndependentSize().toSize());
+        picture.moveCenter(badge->geometry().center());
+        QVERIFY2(label->geometry().contains(picture), qPrintable(text));
+        QVERIFY2(picture.right() + 6 <= text_left, qPrintable(text));
+      }
+    }
+    popup->hide();
+  }
+
+  void pop_ups_open_without_a_hovered_entry_and_close_on_escape() {
+    for (PopupWindow* popup :
+         std::initializer_list<PopupWindow*>{window_->song_popup(), window_->menu_window()}) {
+      popup->show_at(QPoint(40, 40));
+      move_mouse_over(popup->item_label(1));
+      QCOMPARE(popup->highlighted_item(), 1);
+      popup->hide();
+      popup->show_at(QPoint(40, 40));
+      QCOMPARE(popup->highlighted_item(), -1);
+      QTest::keyClick(popup, Qt::Key_Escape);
+      QVERIFY(!popup->isVisible());
+    }
+  }
+
+  void enter_in_the_search_box_searches() {
+    auto* box = control<QLineEdit>("编辑框_搜索歌曲");
+    box->setText(QStringLiteral("雨"));
+    // Nobody is logged in: the search says so, as the button does.
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(ui_->texts_of("message").size(), std::size_t{1});
+  }
+
+  void a_search_never_searches_for_the_invitation() {
+    globals_->session.set_logged_in(true);
+    auto* box = control<QLineEdit>("编辑框_搜索歌曲");
+    box->setText(QStringLiteral("点击头像登录QQ账号后使用哟"));
+    click(control("按钮_搜索"));
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(workers_->running(), 0);
+    QVERIFY(ui_->status(status_service).empty());
+    globals_->session.set_logged_in(false);
+  }
+
   void side_bar_selects_its_page() {
     const char* labels[] = {"标签_搜索歌曲", "标签_我喜欢的音乐", "标签_本地和下载",
                             "标签_捐赠软件"};
-    const char* icons[] = {"图片框_侧边_音乐图标", "图片框_侧边_我喜欢", "图片框_侧边_本地"};
+    const char* icons[] = {"图片框_侧边_音乐图标", "图片框_侧边_我喜欢", "图片框_侧边_本地",
+                           "图片框_侧边_打赏"};
     QCOMPARE(window_->current_page(), 0);
     // Each entry, then the same entry again: the look and the page stay.
     for (int entry : {2, 2, 1, 3, 0, 0}) {
@@ -180,7 +364,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(background_of(control(labels[i])),
                  lit ? side_highlight_colour : side_normal_colour);
         QCOMPARE(text_colour_of(control(labels[i])), lit ? white_text : black_text);
-        if (i < 3) {
+        {
           QWidget* icon = control(icons[i]);
           QCOMPARE(background_of(icon), lit ? side_highlight_colour : side_normal_colour);
           // The white icon on the green, the dark one on the light background.

@@ -147,6 +147,35 @@ class QtUiTest : public QObject {
     QCOMPARE(opened[0], QStringLiteral("https://example.org/a"));
     QCOMPARE(QUrl(opened[1]).toLocalFile(), folder.path());
   }
+
+  void a_folder_nothing_can_open_is_said_in_a_box() {
+    Window window;
+    QtUi ui;
+    ui.attach(&window.root);
+    QStringList boxes;
+    ui.set_box_handler([&](const QtUi::Box& box) {
+      boxes << box.text;
+      return false;
+    });
+    QTemporaryDir bin, folder;
+    const QByteArray path = qgetenv("PATH");
+    // No opener at all, and an opener that finds no program for folders (xdg-open's code 3).
+    for (bool opener : {false, true}) {
+      if (opener) {
+        QFile script(bin.path() + QStringLiteral("/xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      }
+      boxes.clear();
+      qputenv("PATH", bin.path().toUtf8());
+      ui.open_url(folder.path().toStdString());
+      qputenv("PATH", path);
+      QTRY_COMPARE(boxes.size(), 1);
+      QVERIFY(boxes[0].contains(folder.path()));
+    }
+  }
 };
 
 QTEST_MAIN(QtUiTest)

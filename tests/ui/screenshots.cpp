@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 #include "app/app.h"
+#include "app/translations.h"
 #include "platform/codepage.h"
 #include "support/standin_process.h"
 #include "ui/about_window.h"
@@ -44,6 +46,7 @@ bool wait_for(const std::function<bool()>& done, int seconds) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  install_qt_translations(application);
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   QDir().mkpath(out);
   QTemporaryDir home;
@@ -86,6 +89,14 @@ int main(int argc, char** argv) {
 
   window.song_popup()->show_at(window.mapToGlobal(QPoint(330, 200)));
   save(window.song_popup(), out, "song_popup");
+  // The pop-up where the user sees it: over the list, at the mouse.
+  {
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(QPoint(330, 200), window.song_popup()->grab());
+    picture.save(out + QStringLiteral("/main_page0_popup.png"));
+    std::printf("saved main_page0_popup.png\n");
+  }
   // Two downloads of the first song that has every quality: FLAC and 320K mp3.
   const auto songs = results.songs();
   for (std::size_t i = 0; i < songs.size(); ++i) {

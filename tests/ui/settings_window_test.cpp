@@ -82,12 +82,12 @@ class SettingsWindowTest : public QObject {
     QVERIFY(!control<QCheckBox>(window, "选择框_开启歌词菜单")->isChecked());
 
     // Typed as the user likes, stored as typed, and the record follows at once.
-    edit(window, "编辑框_下载线程数量")->setText(QStringLiteral("８abc"));
+    edit(window, "编辑框_下载线程数量")->setText(QStringLiteral("８"));
     edit(window, "编辑框_同时下载任务")->setText(QStringLiteral("4"));
     rule(window, 1)->setChecked(true);
     control<QCheckBox>(window, "选择框_开启歌词菜单")->setChecked(true);
     QTest::mouseClick(control<QPushButton>(window, "按钮_保存"), Qt::LeftButton);
-    QCOMPARE(stored("downth"), gbk("８abc"));
+    QCOMPARE(stored("downth"), gbk("８"));
     QCOMPARE(stored("downnum"), "4");
     QCOMPARE(stored("nametype"), "1");
     QCOMPARE(stored("downlrc"), "1");
@@ -103,6 +103,33 @@ class SettingsWindowTest : public QObject {
     SettingsWindow again(*store_, *ui_);
     QCOMPARE(edit(again, "编辑框_下载线程数量")->text(), QStringLiteral("8"));
     QVERIFY(rule(again, 1)->isChecked());
+  }
+
+  void a_count_that_would_break_downloads_is_refused_in_a_box() {
+    QVERIFY(write_ini_value(file(), "musicset", "downth", "5"));
+    QVERIFY(write_ini_value(file(), "musicset", "downnum", "2"));
+    const struct {
+      const char* box;
+      const char* text;
+      const char* message;
+    } cases[] = {
+        {"编辑框_下载线程数量", "0", "下载线程数量必须是1到32之间的整数"},
+        {"编辑框_下载线程数量", "33", "下载线程数量必须是1到32之间的整数"},
+        {"编辑框_下载线程数量", "8abc", "下载线程数量必须是1到32之间的整数"},
+        {"编辑框_同时下载任务", "21", "允许同时下载任务必须是1到20之间的整数"},
+        {"编辑框_同时下载任务", "", "允许同时下载任务必须是1到20之间的整数"},
+    };
+    for (const auto& c : cases) {
+      ui_ = std::make_unique<test::RecordingUi>();
+      SettingsWindow window(*store_, *ui_);
+      window.show();
+      edit(window, c.box)->setText(QString::fromUtf8(c.text));
+      QTest::mouseClick(control<QPushButton>(window, "按钮_确定"), Qt::LeftButton);
+      QCOMPARE(ui_->texts_of("message"), std::vector<std::string>{gbk(c.message)});
+      QVERIFY2(window.isVisible(), "the window stays for the user to correct the box");
+      QCOMPARE(stored("downth"), "5");
+      QCOMPARE(stored("downnum"), "2");
+    }
   }
 
   void an_unknown_rule_checks_nothing_and_stores_zero() {
