@@ -53,17 +53,27 @@ INSTANTIATE_TEST_SUITE_P(Flags, EngineAgainstStandin,
                                            StandinCase{"probe_403", {"--probe-403"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EngineAgainstStandinRefusal, NoContentLengthMakesNoTask) {
+// Without a Content-Length there are no blocks to ask for: one plain stream brings the file.
+TEST(EngineAgainstStandinLengthless, NoContentLengthGetsOneWholeFileStream) {
   if (!executable(standin_path())) GTEST_SKIP() << "zarvex-standin is not built";
   StandinProcess standin({"--omit-content-length"}, 120);
   ASSERT_TRUE(standin.ok()) << standin.startup_output();
   ScratchFolder folder;
+  ReportLog log;
   DownloadEngine engine;
+  const std::string name = "F000abc.flac";
+  const std::int64_t size = standin::media_file_size(name);
   std::string path = folder.file("song.flac");
-  EXPECT_EQ(engine.create_task(standin.http_base() + "/F000abc.flac?vkey=K", path, 3, {}, true),
-            -1);
-  EXPECT_EQ(engine.task_counter(), 0);
-  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  const int task = engine.create_task(standin.http_base() + "/" + name + "?vkey=K", path, 3,
+                                      log.routine(), true);
+  ASSERT_EQ(task, 1);
+  const TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::finished);
+  EXPECT_EQ(final.total, size);
+  EXPECT_EQ(final.done, size);
+  ASSERT_TRUE(engine.wait_task(task, kLongWait));
+  EXPECT_EQ(first_difference(path, name, size), -1);
+  EXPECT_NE(::access((path + ".part").c_str(), F_OK), 0);
 }
 
 // The engine trusts what the transport trusts: the stand-in's HTTPS media host, whose authority
