@@ -60,6 +60,18 @@ std::string file_name_from_address(std::string_view address) {
   return name.substr(0, name.find('?'));
 }
 
+std::string complete_path(const std::string& url, const SizeProbe& size, std::string path,
+                          bool path_is_file) {
+  if (path.empty() || path.back() == '/' || (!path_is_file && !has_file_extension(path))) {
+    if (path.empty() || path.back() != '/') path += '/';
+    std::string name = file_name_from_address(size.content_location);
+    if (!acceptable_name(name)) name = file_name_from_address(url);
+    if (!acceptable_name(name)) name = "download";
+    path += name;
+  }
+  return path;
+}
+
 struct DownloadEngine::Entry {
   std::shared_ptr<TaskCell> cell;
   std::thread manager;
@@ -120,14 +132,8 @@ int DownloadEngine::create_task(const std::string& url, const SizeProbe& size, s
 
 TaskCreation DownloadEngine::make_task(TaskRequest request) {
   TaskCreation made;
-  std::string& path = request.path;
-  if (path.empty() || path.back() == '/' || (!request.path_is_file && !has_file_extension(path))) {
-    if (path.empty() || path.back() != '/') path += '/';
-    std::string name = file_name_from_address(request.size.content_location);
-    if (!acceptable_name(name)) name = file_name_from_address(request.url);
-    if (!acceptable_name(name)) name = "download";
-    path += name;
-  }
+  const std::string path =
+      complete_path(request.url, request.size, std::move(request.path), request.path_is_file);
   made.path = path;
   // Refused before any file is touched.
   if (!usable_answer(request.size)) {

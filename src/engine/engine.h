@@ -91,6 +91,11 @@ struct TaskCreation {
   std::string error;  // why no task was made (UTF-8 text with native paths); empty otherwise
 };
 
+// The file a task writes: `path` itself when it names a file, else the folder `path` completed
+// with the name the answer's Content-Location gives, or else the address's (TaskRequest::path).
+std::string complete_path(const std::string& url, const SizeProbe& size, std::string path,
+                          bool path_is_file);
+
 struct TaskCell;  // the small per-task state that outlives its job (download_job.h)
 class TlsTrust;   // the certificate authorities the engine's requests trust (net/transfer_setup.h)
 
