@@ -186,6 +186,17 @@ TEST_F(DownloadStartTest, UnusableAddressesEndWithTheirMessages) {
   EXPECT_EQ(lock_free, (std::vector<bool>{true, true})) << "no size request under the lock";
 }
 
+// A listed task refuses a second start of its song before any file is on disk; a partial file
+// of an earlier download alone does not: the new task continues it.
+TEST_F(DownloadStartTest, ListedTaskRefusesPartialFileIsContinued) {
+  ASSERT_EQ(start(1, song_row("Song", "Singer", "A")).outcome, StartOutcome::admitted);
+  EXPECT_EQ(start(1, song_row("Song", "Singer", "A")).outcome, StartOutcome::exists);
+  std::ofstream(home_.path() + "/songs/Singer-Other.mp3.part", std::ios::binary) << "partial";
+  std::ofstream(home_.path() + "/songs/Singer-Other.mp3.part.ctl", std::ios::binary) << "record";
+  EXPECT_EQ(start(1, song_row("Other", "Singer", "A")).outcome, StartOutcome::admitted);
+  EXPECT_EQ(engine_->created().size(), 2u);
+}
+
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {
   set("downlrc", "1");
   service_.lyrics = "[00:01]first";
