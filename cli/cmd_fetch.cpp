@@ -1,10 +1,15 @@
 // zarvex-cli fetch: one file through the download engine, with a progress bar on a terminal and
-// plain progress lines otherwise. Exits 0 only when the whole file is on disk.
+// plain progress lines otherwise. Exits 0 only when the whole file is on disk. The bytes go to
+// PATH.part beside its record (engine/partial_file.h), so the same command run again after an
+// interruption, a failure or a crash continues from the finished blocks. SIGINT and SIGTERM stop
+// the task, keep the partial file and exit 130 and 143.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +19,7 @@
 
 #include "command.h"
 #include "engine/engine.h"
+#include "engine/partial_file.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/endpoints.h"
@@ -21,14 +27,22 @@
 namespace zarvex::cli {
 namespace {
 
-constexpr const char* kUsage = "URL PATH [--threads N]";
+constexpr const char* kUsage = "URL PATH [--threads N] [--force]";
 constexpr int kDefaultThreads = 3;
 
 struct FetchArgs {
   std::string url;
   std::string path;  // UTF-8
   int threads = kDefaultThreads;
+  bool force = false;  // replace a file already at PATH
 };
+
+// The signal that asks the fetch to end; 0 while none came.
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int number) {
+  stop_signal = number;
+}
 
 bool parse(const std::vector<std::string>& args, FetchArgs& out) {
   std::vector<std::string> positional;
@@ -39,6 +53,8 @@ bool parse(const std::vector<std::string>& args, FetchArgs& out) {
       long n = std::strtol(args[++i].c_str(), &end, 10);
       if (end == args[i].c_str() || *end != '\0' || n < 1 || n > 64) return false;
       out.threads = static_cast<int>(n);
+    } else if (args[i] == "--force") {
+      out.force = true;
     } else {
       positional.push_back(args[i]);
     }
@@ -111,14 +127,34 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
     if (r.kind != ReportKind::progress) progress.changed.notify_all();
   };
 
+  // A file larger than the process may write fails its write, which is reported, instead of
+  // ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+
   // Trusts what the service requests of --home trust (its ca_file).
   DownloadEngine engine(load_endpoints(context.home).http);
+  // PATH names the file to write, unless it is a folder that exists or ends with "/".
   std::string path = gbk_from_utf8(request.path);
-  const int task = engine.create_task(request.url, path, request.threads, report, true);
+  const bool is_folder = (!path.empty() && path.back() == '/') || is_directory(path);
+  if (is_folder && path.back() != '/') path += '/';
+  const SizeProbe size = engine.probe_size(request.url);
+  path = complete_path(request.url, size, path, !is_folder);
+  if (path_exists(path) && (!request.force || is_directory(path))) {
+    std::fprintf(stderr, "zarvex-cli fetch: %s exists already (--force replaces a file)\n",
+                 utf8_from_gbk(path).c_str());
+    return 1;
+  }
+  const TaskCreation made =
+      engine.make_task({request.url, size, path, true, request.threads, report, true});
+  const int task = made.task;
   if (task < 0) {
-    std::fprintf(stderr,
-                 "zarvex-cli fetch: cannot start: no file size from %s, or %s cannot be created\n",
-                 request.url.c_str(), utf8_from_gbk(path).c_str());
+    std::fprintf(stderr, "zarvex-cli fetch: cannot start %s: %s\n", utf8_from_gbk(path).c_str(),
+                 made.error.c_str());
     return 1;
   }
 
@@ -137,6 +173,18 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
     view.show(latest.total, latest.done, seconds);
     // A job that ends without a final report (it was stopped) ends the wait as well.
     if (latest.kind != ReportKind::progress || engine.task_ended(task)) break;
+    if (stop_signal != 0) {
+      engine.stop_task(task);
+      engine.wait_task(task, std::chrono::minutes(1));
+      view.finish();
+      const int number = stop_signal;
+      std::fprintf(stderr,
+                   "zarvex-cli fetch: stopped by %s; kept %lld of %lld bytes in %s (run the same "
+                   "command again to continue)\n",
+                   number == SIGINT ? "SIGINT" : "SIGTERM", static_cast<long long>(latest.done),
+                   static_cast<long long>(latest.total), utf8_from_gbk(partial_path(path)).c_str());
+      return 128 + number;
+    }
   }
   view.finish();
   engine.wait_task(task, std::chrono::minutes(1));
@@ -150,8 +198,10 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
   const std::int64_t total = latest.total;
   if (latest.kind != ReportKind::finished || total <= 0 || latest.done != total ||
       file_size(path) != total) {
-    std::fprintf(stderr, "zarvex-cli fetch: download of %s failed (%lld of %lld bytes)\n",
-                 shown.c_str(), static_cast<long long>(latest.done), static_cast<long long>(total));
+    const std::string why = engine.task_error(task);
+    std::fprintf(stderr, "zarvex-cli fetch: download of %s failed (%lld of %lld bytes): %s\n",
+                 shown.c_str(), static_cast<long long>(latest.done), static_cast<long long>(total),
+                 why.empty() ? "it ended early" : why.c_str());
     return 1;
   }
   std::printf("saved %s (%lld bytes)\n", shown.c_str(), static_cast<long long>(total));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "download/download_list.h"
+#include "download/file_naming.h"
 #include "download/finished_list.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -54,9 +55,19 @@ ReportRoutine DownloadManager::report_routine() {
 }
 
 bool DownloadManager::task_exists(std::string_view folder, std::string_view file_name) const {
+  // A file under the name is finished: the engine renames only a complete file to it. A
+  // partial file of an earlier download is no duplicate: the new task continues it.
   std::vector<std::string> names;
   list_folder_files(folder, "*.*", names, false);
-  return std::find(names.begin(), names.end(), file_name) != names.end();
+  if (std::find(names.begin(), names.end(), file_name) != names.end()) return true;
+  // A listed task that has not failed is writing (or will write) the file.
+  const std::string path = join_folder(folder, file_name);
+  for (const ListRow& row : download_list_.rows()) {
+    if (row.cells.size() <= download_task) continue;
+    const std::optional<TaskProgress> record = progress_.get(task_number_of(row));
+    if (record && !record->failed && record->path == path) return true;
+  }
+  return false;
 }
 
 int DownloadManager::count_running_tasks() const {

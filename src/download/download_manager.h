@@ -51,7 +51,8 @@ class DownloadManager {
   // The report routine handed to the engine: fills the task progress list.
   ReportRoutine report_routine();
 
-  // True when `folder` holds a file named exactly `file_name` (GBK).
+  // True when `folder` holds a finished file named exactly `file_name` (GBK), or a listed task
+  // that has not failed writes it. A partial file alone is none: its download is continued.
   bool task_exists(std::string_view folder, std::string_view file_name) const;
   int count_running_tasks() const;
   // The engine's own size request for `url`; a network request, made outside the admission lock.

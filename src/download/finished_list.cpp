@@ -28,8 +28,18 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return wildcard_match(pattern.substr(p), name.substr(n));
 }
 
+// A download's partial file ("x.mp3.part"), its record ("x.mp3.part.ctl") and the record's
+// temporary twin are no finished songs.
+bool is_partial_download(std::string_view lower_name) {
+  constexpr std::string_view part = ".part";
+  return (lower_name.size() > part.size() &&
+          lower_name.substr(lower_name.size() - part.size()) == part) ||
+         lower_name.find(".part.ctl") != std::string_view::npos;
+}
+
 std::string_view format_of(std::string_view name) {
   const std::string lower = ascii_lower(name);
+  if (is_partial_download(lower)) return {};
   if (gbk_contains(lower, ".mp3")) return "mp3";
   if (gbk_contains(lower, ".ape")) return "ape";
   if (gbk_contains(lower, ".flac")) return "flac";

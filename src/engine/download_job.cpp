@@ -15,6 +15,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -110,18 +112,6 @@ void set_task_state(TaskCell& cell, TaskState state) {
   cell.changed.notify_all();
 }
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
 // One request of a worker (or the whole-file request) and what became of it.
 struct DownloadJob::Transfer {
   enum class Verdict { ok, stopped, whole_file, bad_answer, transient, write_error };
@@ -136,6 +126,7 @@ struct DownloadJob::Transfer {
   Verdict verdict = Verdict::ok;
   std::string content_range;
   std::string content_encoding;
+  std::string why;          // what went wrong, for a verdict of bad_answer or write_error
   std::vector<char> piece;  // bytes received after pos, not yet written
 };
 
@@ -158,13 +149,19 @@ DownloadJob::DownloadJob(JobSetup setup)
     : task_(setup.task),
       url_(std::move(setup.url)),
       report_routine_(std::move(setup.report_routine)),
-      file_(std::move(setup.file)),
-      total_size_(setup.total_size),
-      block_count_(block_count_for(setup.total_size)),
+      path_(std::move(setup.path)),
+      identity_(std::move(setup.identity)),
+      size_known_(identity_.size > 0),
+      file_(std::move(setup.part.file)),
+      total_size_(size_known_ ? identity_.size : 0),
+      block_count_(block_count_for(total_size_)),
       thread_count_(static_cast<int>(std::clamp<std::int64_t>(
           setup.thread_count, 1, std::max<std::int64_t>(1, block_count_)))),
       cell_(std::move(setup.cell)),
-      trust_(*setup.trust) {}
+      slow_(setup.slow),
+      trust_(*setup.trust),
+      bytes_done_(setup.part.done),
+      record_(std::move(setup.part.record)) {}
 
 DownloadJob::~DownloadJob() {
   // Easy handles go before the share they use.
@@ -184,9 +181,57 @@ void DownloadJob::run_job(std::unique_ptr<DownloadJob> job) {
   cell->changed.notify_all();
 }
 
+bool DownloadJob::take_file() {
+  PartialFile part = take_partial_file(path_, identity_, kBlockSize);
+  if (!part.error.empty()) {
+    fail(part.error);
+    return false;
+  }
+  std::lock_guard lock(cell_->lock);
+  file_ = std::move(part.file);
+  record_ = std::move(part.record);
+  bytes_done_ = part.done;
+  return true;
+}
+
+std::int64_t DownloadJob::next_missing(std::int64_t from) const {
+  std::int64_t block = from + 1;
+  while (block <= block_count_ && record_.done[static_cast<std::size_t>(block - 1)] != 0)
+    ++block;
+  return block;
+}
+
+void DownloadJob::block_done(std::int64_t block) {
+  std::lock_guard saving(record_lock_);
+  ControlRecord copy;
+  {
+    std::lock_guard lock(cell_->lock);
+    record_.done[static_cast<std::size_t>(block - 1)] = 1;
+    copy = record_;
+  }
+  // The block's bytes are on the disk before the record says so.
+  if (::fdatasync(file_.get()) != 0) {
+    fail("cannot write " + partial_path(path_) + ": " + write_error_text(errno));
+    return;
+  }
+  if (std::string error = save_record(path_, copy); !error.empty()) fail(error);
+}
+
 void DownloadJob::manage() {
   std::unique_lock lock(cell_->lock);
-  while (blocks_started_ < block_count_) {
+  // A waiting task puts nothing on disk: its file is taken when it first runs.
+  cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
+  if (cell_->state == TaskState::running && file_.get() < 0) {
+    lock.unlock();
+    take_file();
+    lock.lock();
+  }
+  // Without a file (stopped while waiting, or it could not be taken) nothing is fetched.
+  const bool have_file = file_.get() >= 0;
+  // Without a size there are no blocks: one plain stream of the whole file.
+  if (!size_known_ && have_file) whole_file_needed_ = true;
+  std::int64_t next = have_file ? next_missing(0) : block_count_ + 1;
+  while (next <= block_count_) {
     cell_->changed.wait(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
              (cell_->state == TaskState::running && active_workers_ < thread_count_);
@@ -195,7 +240,8 @@ void DownloadJob::manage() {
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
     if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
 
-    ++blocks_started_;
+    const std::int64_t block = next;
+    next = next_missing(block);
     worker_started_ = false;
     std::size_t slot = workers_.size();
     if (!free_slots_.empty()) {
@@ -205,9 +251,10 @@ void DownloadJob::manage() {
       workers_.emplace_back();
     }
     try {
-      workers_[slot] = std::thread(&DownloadJob::block_worker, this, blocks_started_, slot);
+      workers_[slot] = std::thread(&DownloadJob::block_worker, this, block, slot);
     } catch (const std::system_error&) {
       free_slots_.push_back(slot);
+      cell_->error = "cannot start a block worker";
       cell_->state = TaskState::failed;
       cell_->state_seen.store(TaskState::failed);
       cell_->changed.notify_all();
@@ -231,12 +278,26 @@ void DownloadJob::manage() {
 
   TaskState state = cell_->state;
   // A job that ran to its end without every byte has not succeeded.
-  if (state == TaskState::running && bytes_done_ != total_size_) state = TaskState::failed;
+  if (state == TaskState::running && (file_.get() < 0 || bytes_done_ != total_size_)) {
+    state = TaskState::failed;
+    if (cell_->error.empty()) cell_->error = "the download ended short of the file's size";
+  }
   cell_->state = state;
   cell_->state_seen.store(state);
   cell_->final = true;
   const std::int64_t done = bytes_done_;
   lock.unlock();
+  if (state == TaskState::running) {
+    // Only a complete file is given the final name.
+    if (std::string error = finish_partial_file(file_.get(), path_); !error.empty()) {
+      state = TaskState::failed;
+      lock.lock();
+      cell_->error = error;
+      cell_->state = state;
+      cell_->state_seen.store(state);
+      lock.unlock();
+    }
+  }
   cell_->changed.notify_all();
 
   if (!report_routine_) return;
@@ -261,11 +322,12 @@ void DownloadJob::join_finished(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void DownloadJob::fail() {
+void DownloadJob::fail(const std::string& why) {
   {
     std::lock_guard lock(cell_->lock);
     // A stop the user asked for stays a stop.
     if (cell_->state == TaskState::running || cell_->state == TaskState::paused) {
+      if (cell_->error.empty()) cell_->error = why;
       cell_->state = TaskState::failed;
       cell_->state_seen.store(TaskState::failed);
     }
@@ -307,15 +369,20 @@ void DownloadJob::block_worker(std::int64_t block, std::size_t slot) {
       break;
     }
     if (t.verdict == Verdict::bad_answer || t.verdict == Verdict::write_error) {
-      fail();
+      fail(t.why);
       break;
     }
-    if (pos >= block_end) break;
+    if (pos >= block_end) {
+      block_done(block);
+      break;
+    }
     // The answer ended early: ask again for the rest, after a pause that grows while nothing
     // arrives, and give up after kMaxRetries answers in a row without a byte.
     failures = gained ? 0 : failures + 1;
     if (failures > kMaxRetries || request >= kMaxRequestsPerBlock) {
-      fail();
+      fail("the server kept ending the answer for bytes " + std::to_string(pos) + "-" +
+           std::to_string(last) + " early or too slowly (" + std::to_string(request) +
+           " requests)");
       break;
     }
     std::unique_lock lock(cell_->lock);
@@ -339,12 +406,21 @@ void DownloadJob::fetch_whole_file() {
   Transfer t;
   t.job = this;
   t.pos = 0;
-  t.stop_at = total_size_;
-  t.block_end = total_size_;
+  t.stop_at = size_known_ ? total_size_ : INT64_MAX;
+  t.block_end = t.stop_at;
   t.ask_last = -1;
   perform(t);
   if (t.verdict == Transfer::Verdict::stopped) return;
-  if (t.verdict != Transfer::Verdict::ok || t.pos != total_size_) fail();
+  if (t.verdict != Transfer::Verdict::ok) {
+    fail(t.why.empty() ? "the whole-file answer ended early" : t.why);
+  } else if (size_known_ && t.pos != total_size_) {
+    fail("the whole-file answer ended after " + std::to_string(t.pos) + " of " +
+         std::to_string(total_size_) + " bytes");
+  } else if (!size_known_) {
+    // The manager's own thread: no worker reads the size of a job without blocks.
+    std::lock_guard lock(cell_->lock);
+    total_size_ = t.pos;
+  }
 }
 
 CURL* DownloadJob::take_handle() {
@@ -383,6 +459,11 @@ void DownloadJob::perform(Transfer& t) {
   curl_easy_setopt(h, CURLOPT_SHARE, share_);
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  // Every connection of the job stays in the shared cache between blocks.
+  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(thread_count_) + 1);
+  // A block that crawls is asked for again, like one whose answer ended early.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, slow_.bytes_per_second);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, slow_.seconds);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &DownloadJob::on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadJob::on_body);
@@ -415,27 +496,33 @@ bool DownloadJob::check_answer(Transfer& t) {
   curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (!t.content_encoding.empty() && !equals_ignoring_case(t.content_encoding, "identity")) {
     t.verdict = Verdict::bad_answer;  // the bytes would not be the file's
+    t.why = "the server sent the file encoded (" + t.content_encoding + ")";
   } else if (status == 206 && t.ask_last >= 0) {
     std::int64_t first = 0, last = 0, whole = 0;
     // Only the range asked for (or a shorter one from its start) of this very file is taken.
     if (!parse_content_range(t.content_range, first, last, whole) || first != t.pos ||
         last < first || last >= t.block_end || (whole >= 0 && whole != total_size_)) {
       t.verdict = Verdict::bad_answer;
+      t.why = "the server answered bytes " + std::to_string(t.pos) + "-" +
+              std::to_string(t.ask_last) + " with another range (" + t.content_range + ")";
     } else {
       t.stop_at = last + 1;
     }
   } else if (status == 200) {
     // The whole file: right for the whole-file request and for a block that is the whole file;
     // for any other block the server ignores ranges.
-    if (t.pos != 0 || t.block_end != total_size_) {
+    if (t.ask_last >= 0 && (t.pos != 0 || t.block_end != total_size_)) {
       t.verdict = Verdict::whole_file;
-    } else if (length >= 0 && length != total_size_) {
+    } else if (size_known_ && length >= 0 && length != total_size_) {
       t.verdict = Verdict::bad_answer;
+      t.why = "the file's size changed from " + std::to_string(total_size_) + " to " +
+              std::to_string(length) + " bytes";
     }
   } else if (status >= 500 || status == 408 || status == 429) {
     t.verdict = Verdict::transient;
   } else {
     t.verdict = Verdict::bad_answer;
+    t.why = "the server answered with status " + std::to_string(status);
   }
   return t.verdict == Verdict::ok;
 }
@@ -466,6 +553,7 @@ std::size_t DownloadJob::on_body(char* data, std::size_t size, std::size_t count
       t->stop_at - t->pos - static_cast<std::int64_t>(t->piece.size())) {
     // More than the answer announced: it is not the block it claims to be.
     t->verdict = Transfer::Verdict::bad_answer;
+    t->why = "the server sent more bytes than it announced";
     return 0;
   }
   if (t->piece.size() + n > kPieceSize && !t->job->write_piece(*t)) return 0;
@@ -490,6 +578,8 @@ bool DownloadJob::write_piece(Transfer& t) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       t.verdict = Transfer::Verdict::write_error;
+      t.why =
+          "cannot write " + partial_path(path_) + ": " + write_error_text(r < 0 ? errno : ENOSPC);
       return false;
     }
     written += static_cast<std::size_t>(r);
@@ -499,7 +589,9 @@ bool DownloadJob::write_piece(Transfer& t) {
 
   std::unique_lock lock(cell_->lock);
   bytes_done_ += static_cast<std::int64_t>(size);
-  if (report_routine_) {
+  // The last piece is told by the finished report, once the file has its final name: a
+  // listener that sees every byte done finds the file in place.
+  if (report_routine_ && bytes_done_ != total_size_) {
     report_routine_(TaskReport{task_, ReportKind::progress, total_size_, bytes_done_});
   }
   cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });

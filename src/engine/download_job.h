@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/partial_file.h"
+#include "engine/unique_fd.h"
 
 typedef void CURL;
 typedef void CURLSH;
@@ -30,41 +32,23 @@ struct TaskCell {
   std::atomic<TaskState> state_seen;  // copy of state for looks that take no lock
   bool final = false;                 // guarded; the manager has read the final state
   bool ended = false;                 // guarded; the job's threads, file and connections are gone
+  std::string error;                  // guarded; why the job failed, when it knows
 };
 
 // Sets the state word under the cell's lock unless the job has already settled its end.
 void set_task_state(TaskCell& cell, TaskState state);
 
-// An open file descriptor, closed with its owner.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct JobSetup {
   int task = 0;
   std::string url;
   ReportRoutine report_routine;
-  UniqueFd file;
-  std::int64_t total_size = 0;
+  std::string path;       // the final name (GBK); the bytes go to its partial file
+  FileIdentity identity;  // size -1: unknown, fetched as one whole-file stream
+  PartialFile part;       // taken already when the task started running; else taken at its start
   int thread_count = 1;
   std::shared_ptr<TaskCell> cell;
   const TlsTrust* trust = nullptr;  // the engine's; outlives the job
+  SlowBlock slow;
 };
 
 class DownloadJob {
@@ -91,7 +75,14 @@ class DownloadJob {
   // while the job is paused; false when the transfer is to end (stop, failure, write error).
   bool write_piece(Transfer& t);
   bool check_answer(Transfer& t);
-  void fail();
+  // Marks the job failed (unless it was stopped) and keeps `why` as its error.
+  void fail(const std::string& why);
+  // Takes the partial file when the job first runs; false (the job failed) when it cannot.
+  bool take_file();
+  // Marks the block whole on disk and saves the record.
+  void block_done(std::int64_t block);
+  // The next block not yet whole on disk after `from` (1-based); block_count_ + 1 when none.
+  std::int64_t next_missing(std::int64_t from) const;
   void join_finished(std::unique_lock<std::mutex>& lock);
   CURL* take_handle();
   void give_back(CURL* handle);
@@ -104,22 +95,31 @@ class DownloadJob {
   const int task_;
   const std::string url_;
   const ReportRoutine report_routine_;
-  const UniqueFd file_;
-  const std::int64_t total_size_;
+  const std::string path_;
+  const FileIdentity identity_;
+  const bool size_known_;
+  // Set by the manager before any worker starts, read-only afterwards.
+  UniqueFd file_;
+  // Unknown size: 0 until the whole-file stream has ended, then its length (manager only).
+  std::int64_t total_size_;
   const std::int64_t block_count_;
   const int thread_count_;
   const std::shared_ptr<TaskCell> cell_;
+  const SlowBlock slow_;
   const TlsTrust& trust_;
 
   // Guarded by cell_->lock.
   int active_workers_ = 0;
   bool worker_started_ = false;
-  std::int64_t blocks_started_ = 0;
   std::int64_t bytes_done_ = 0;
   bool whole_file_needed_ = false;  // the server answered a range with the whole file
   std::vector<std::thread> workers_;
   std::vector<std::size_t> finished_slots_;
   std::vector<std::size_t> free_slots_;
+  ControlRecord record_;  // the blocks whole on disk
+
+  // Serialises the record's saves, so a later state never is overwritten by an earlier one.
+  std::mutex record_lock_;
 
   // Connections: one cache shared by the job's requests, and easy handles kept for reuse.
   CURLSH* share_ = nullptr;

@@ -3,8 +3,6 @@
 #include "engine/engine.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
@@ -25,10 +23,23 @@ std::size_t refuse_body(char*, std::size_t, std::size_t, void*) {
   return 0;
 }
 
-// The size the engine lays a file out with: an answer of success status with a size. An error
-// answer is no file of that size, and a file without a size cannot be laid out.
-bool usable_size(const SizeProbe& size) {
-  return size.answered && size.status >= 200 && size.status <= 299 && size.length > 0;
+// An answer of success status that names no empty file; without a size it is fetched as one
+// stream.
+bool usable_answer(const SizeProbe& size) {
+  return size.answered && size.status >= 200 && size.status <= 299 && size.length != 0;
+}
+
+std::string refusal_text(const std::string& url, const SizeProbe& size) {
+  if (!size.made) return "no request could be made for " + url;
+  if (!size.answered) return "no answer from " + url;
+  return url + " answered with status " + std::to_string(size.status);
+}
+
+// A name the server chose must not hide the file or carry control characters.
+bool acceptable_name(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // A path whose last component has a "." names a file; anything else is a folder.
@@ -49,13 +60,25 @@ std::string file_name_from_address(std::string_view address) {
   return name.substr(0, name.find('?'));
 }
 
+std::string complete_path(const std::string& url, const SizeProbe& size, std::string path,
+                          bool path_is_file) {
+  if (path.empty() || path.back() == '/' || (!path_is_file && !has_file_extension(path))) {
+    if (path.empty() || path.back() != '/') path += '/';
+    std::string name = file_name_from_address(size.content_location);
+    if (!acceptable_name(name)) name = file_name_from_address(url);
+    if (!acceptable_name(name)) name = "download";
+    path += name;
+  }
+  return path;
+}
+
 struct DownloadEngine::Entry {
   std::shared_ptr<TaskCell> cell;
   std::thread manager;
 };
 
-DownloadEngine::DownloadEngine(const HttpOptions& options)
-    : trust_(std::make_unique<const TlsTrust>(options)) {
+DownloadEngine::DownloadEngine(const HttpOptions& options, SlowBlock slow)
+    : trust_(std::make_unique<const TlsTrust>(options)), slow_(slow) {
   init_curl_once();
 }
 
@@ -101,36 +124,73 @@ int DownloadEngine::create_task(const std::string& url, std::string& path, int t
 
 int DownloadEngine::create_task(const std::string& url, const SizeProbe& size, std::string& path,
                                 int thread_count, ReportRoutine report_routine, bool start_now) {
-  if (!has_file_extension(path)) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += file_name_from_address(size.content_location.empty() ? url : size.content_location);
-  }
+  TaskCreation made =
+      make_task({url, size, path, false, thread_count, std::move(report_routine), start_now});
+  path = made.path;
+  return made.task;
+}
+
+TaskCreation DownloadEngine::make_task(TaskRequest request) {
+  TaskCreation made;
+  const std::string path =
+      complete_path(request.url, request.size, std::move(request.path), request.path_is_file);
+  made.path = path;
   // Refused before any file is touched.
-  if (!usable_size(size)) return -1;
+  if (!usable_answer(request.size)) {
+    made.error = refusal_text(request.url, request.size);
+    return made;
+  }
+  const SizeProbe& size = request.size;
+  FileIdentity identity{size.length > 0 ? size.length : -1, size.etag, size.last_modified};
+  PartialFile part;
+  if (request.start_now) {
+    part = take_partial_file(path, identity, kBlockSize);
+    if (!part.error.empty()) {
+      made.error = part.error;
+      return made;
+    }
+  }
 
-  UniqueFd file(::open(native_path(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) return -1;
-  if (::ftruncate(file.get(), static_cast<off_t>(size.length)) != 0) return -1;
-
-  auto cell = std::make_shared<TaskCell>(start_now ? TaskState::running : TaskState::paused);
+  auto cell =
+      std::make_shared<TaskCell>(request.start_now ? TaskState::running : TaskState::paused);
   std::lock_guard lock(list_lock_);
   const int task = task_counter_ + 1;
-  JobSetup setup{
-      task, url,         std::move(report_routine), std::move(file), size.length, thread_count,
-      cell, trust_.get()};
+  JobSetup setup;
+  setup.task = task;
+  setup.url = request.url;
+  setup.report_routine = std::move(request.report_routine);
+  setup.path = path;
+  setup.identity = std::move(identity);
+  setup.part = std::move(part);
+  setup.thread_count = request.thread_count;
+  setup.cell = cell;
+  setup.trust = trust_.get();
+  setup.slow = slow_;
   std::unique_ptr<DownloadJob> job = DownloadJob::make(std::move(setup));
-  if (!job) return -1;
+  if (!job) {
+    made.error = "cannot make a connection cache";
+    return made;
+  }
   auto entry = std::make_unique<Entry>();
   entry->cell = cell;
   try {
     job_list_.reserve(job_list_.size() + 1);
     entry->manager = std::thread(&DownloadJob::run_job, std::move(job));
   } catch (const std::exception&) {
-    return -1;
+    made.error = "cannot start the download's thread";
+    return made;
   }
   job_list_.push_back(std::move(entry));
   task_counter_ = task;
-  return task;
+  made.task = task;
+  return made;
+}
+
+std::string DownloadEngine::task_error(int task) const {
+  auto c = cell(task);
+  if (!c) return {};
+  std::lock_guard lock(c->lock);
+  return c->error;
 }
 
 std::shared_ptr<TaskCell> DownloadEngine::cell(int task) const {

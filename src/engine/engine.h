@@ -1,8 +1,13 @@
 #pragma once
 // The download engine: one job per task fetches one file over HTTP with several connections.
-// The file is created at its full size when the task is admitted, cut into 1 MiB blocks, and
-// the blocks are fetched in order by short-lived block workers (at most `thread_count` at once),
-// each with its own ranged GET, under one manager thread per job (download_job.cpp).
+// The bytes go to the partial file "<path>.part" (partial_file.h), laid out at its full size
+// when the task first runs (a waiting task puts nothing on disk), cut into 1 MiB blocks, and the
+// missing blocks are fetched in order by short-lived block workers (at most `thread_count` at
+// once), each with its own ranged GET, under one manager thread per job (download_job.cpp). A
+// block is recorded as done in "<path>.part.ctl" once its bytes are on disk; a later task for
+// the same path and the same file (size, ETag, Last-Modified) fetches only the blocks not
+// recorded. The complete file is synced and renamed to `path`; the record is removed. An answer
+// without a size is fetched as one whole-file stream, which a later task starts over.
 //
 // A task is laid out from a size record (net/size_probe.h): the one a song start got with its
 // HEAD probe, or, for a task made from an address alone, the engine's own size request
@@ -15,8 +20,9 @@
 // queries may be called from any thread. Callers know a task only by its number: 1, 2, 3, ... in
 // creation order. Progress is pushed to the report routine given at creation as TaskReport
 // records (task_report.h):
-//   progress  after every piece a worker has written    (total_size, bytes_done)
-//   finished  the job ended running with every byte     (total_size, bytes_done)
+//   progress  after every piece a worker has written    (total_size, bytes_done), but the
+//             last: every byte is told by the finished report
+//   finished  the file has its final name               (total_size, bytes_done)
 //   failed    the job failed                            (0, 0)
 // A job that ends stopped or paused sends no final report. Progress reports are made by block
 // workers while the job's lock is held, so the routine must be quick; the final report comes
@@ -57,13 +63,46 @@ constexpr std::int64_t block_count_for(std::int64_t size) {
 // first "?".
 std::string file_name_from_address(std::string_view address);
 
+// A block whose answer stays under this speed for this long is asked for again (the same
+// retries as an answer that ended early).
+struct SlowBlock {
+  long bytes_per_second = 1024;
+  long seconds = 30;
+};
+
+// What a task is made from.
+struct TaskRequest {
+  std::string url;
+  SizeProbe size;  // what a size request of `url` answered
+  // GBK, "/" separated. A folder (a path ending in "/", or without a file extension unless
+  // path_is_file) is completed with the file name of the answer's Content-Location, or else of
+  // the address; a server-chosen name that starts with "." or holds a control character is
+  // not used.
+  std::string path;
+  bool path_is_file = false;
+  int thread_count = 1;  // below 1 counts as 1
+  ReportRoutine report_routine;
+  bool start_now = true;  // else the task is created paused and takes its file when resumed
+};
+
+struct TaskCreation {
+  int task = -1;      // -1 when no task was made
+  std::string path;   // the completed path (GBK)
+  std::string error;  // why no task was made (UTF-8 text with native paths); empty otherwise
+};
+
+// The file a task writes: `path` itself when it names a file, else the folder `path` completed
+// with the name the answer's Content-Location gives, or else the address's (TaskRequest::path).
+std::string complete_path(const std::string& url, const SizeProbe& size, std::string path,
+                          bool path_is_file);
+
 struct TaskCell;  // the small per-task state that outlives its job (download_job.h)
 class TlsTrust;   // the certificate authorities the engine's requests trust (net/transfer_setup.h)
 
 class DownloadEngine {
  public:
   // `options` name the certificate authorities every request of the engine trusts.
-  explicit DownloadEngine(const HttpOptions& options = {});
+  explicit DownloadEngine(const HttpOptions& options = {}, SlowBlock slow = {});
   // Stops every job that still runs or waits and waits for its threads to end.
   ~DownloadEngine();
   DownloadEngine(const DownloadEngine&) = delete;
@@ -85,6 +124,13 @@ class DownloadEngine {
   // The same for an address alone: probe_size first, then the task.
   int create_task(const std::string& url, std::string& path, int thread_count,
                   ReportRoutine report_routine, bool start_now);
+
+  // The same with the reason of a refusal: no usable answer, the partial file busy in another
+  // task, too little free space, a file that cannot be created.
+  TaskCreation make_task(TaskRequest request);
+
+  // Why the task's job failed ("disk full", a refusing server, ...); empty while it has not.
+  std::string task_error(int task) const;
 
   // Control operations: they only write the state word; the job's threads act on it when they
   // next look. A task number outside 1 .. task_counter, or a job that has ended, is left alone.
@@ -117,6 +163,7 @@ class DownloadEngine {
 
   // Read-only after construction; the jobs' requests use it until the jobs have ended.
   const std::unique_ptr<const TlsTrust> trust_;
+  const SlowBlock slow_;
 
   // Guards job_list_ and task_counter_: creations on several threads and lookups from the
   // control operations meet here. A job carries its own number, so reports need no lookup.

@@ -3,11 +3,11 @@
 namespace zarvex {
 namespace {
 
-// The header lines of every engine request, in the order they are sent.
+// The header lines of every engine request, in the order they are sent. No Accept-Encoding:
+// an encoded answer is not the file's bytes, and the engine refuses it.
 constexpr const char* kEngineHeaderLines[] = {
     "Accept: */*",
     "Accept-Language: zh-cn",
-    "Accept-Encoding: gzip, deflate",
     "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)",
 };
 

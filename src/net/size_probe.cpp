@@ -39,6 +39,8 @@ SizeProbe read_size_answer(bool answered, long status, std::string_view headers)
   probe.status = status;
   probe.length = content_length(header_value(headers, "Content-Length"));
   probe.content_location = header_value(headers, "Content-Location").substr(0, 255);
+  probe.etag = header_value(headers, "ETag").substr(0, 255);
+  probe.last_modified = header_value(headers, "Last-Modified").substr(0, 255);
   return probe;
 }
 

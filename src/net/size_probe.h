@@ -17,6 +17,10 @@ struct SizeProbe {
   long status = 0;               // the final answer's status; 0 when none arrived
   std::int64_t length = -1;      // its Content-Length; -1 when it has none or it is not a number
   std::string content_location;  // its Content-Location, at most 255 bytes; empty when none
+  // What tells this version of the file from another: a partial download continues only
+  // while they stay the same. Empty when the answer has none.
+  std::string etag;
+  std::string last_modified;
 
   // The probe as a song start reads it: the Content-Length of a 200 answer (0 without one),
   // -1 for any other answer or a failed request, -2 when no request could be made.

@@ -43,7 +43,8 @@ class DownloadQueueTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const std::string name = "song" + std::to_string(next_++);
       const bool now = manager_->count_running_tasks() < manager_->settings().snapshot().downnum;
-      manager_->admit_task("http://127.0.0.1:1/" + name, SizeProbe{true, true, 200, 5000000, ""},
+      manager_->admit_task("http://127.0.0.1:1/" + name,
+                           SizeProbe{true, true, 200, 5000000, "", "", ""},
                            home_.path() + "/downsong/" + name + ".mp3", name, now);
     }
   }

@@ -44,8 +44,8 @@ class ScriptedSongService : public SongService {
     std::lock_guard lock(mutex_);
     ++probes_;
     if (probe_answer == -2) return SizeProbe{};
-    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, ""};
-    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, ""};
+    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, "", "", ""};
+    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, "", "", ""};
   }
   std::string fetch_lyrics(const std::string& song_id) override {
     std::lock_guard lock(mutex_);
@@ -221,6 +221,17 @@ TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
   EXPECT_EQ(manager_->download_list().row_count(), 0u);
   EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.flac"));
   EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.lrc"));
+}
+
+// A listed task refuses a second start of its song before any file is on disk; a partial file
+// of an earlier download alone does not: the new task continues it.
+TEST_F(DownloadStartTest, ListedTaskRefusesPartialFileIsContinued) {
+  ASSERT_EQ(start(1, song_row("Song", "Singer", "A")).outcome, StartOutcome::admitted);
+  EXPECT_EQ(start(1, song_row("Song", "Singer", "A")).outcome, StartOutcome::exists);
+  std::ofstream(home_.path() + "/songs/Singer-Other.mp3.part", std::ios::binary) << "partial";
+  std::ofstream(home_.path() + "/songs/Singer-Other.mp3.part.ctl", std::ios::binary) << "record";
+  EXPECT_EQ(start(1, song_row("Other", "Singer", "A")).outcome, StartOutcome::admitted);
+  EXPECT_EQ(engine_->created().size(), 2u);
 }
 
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {

@@ -32,6 +32,8 @@ TEST(FinishedListTest, ListsMusicFilesWithSizeFormatAndLyrics) {
   dir.put("b.flac", 1048576);
   dir.put("c.ape", 0);
   dir.put("a.mp3.bak", 10);
+  dir.put("d.mp3.part", 10);  // a download still under way, with its record
+  dir.put("d.mp3.part.ctl", 10);
   dir.put("\xE6\xAD\x8C.flac", 2048);  // 歌.flac, with its lyrics beside it
   dir.put("\xE6\xAD\x8C.lrc", 1);
   std::filesystem::create_directories(dir.path() + "/folder.mp3");

@@ -34,7 +34,7 @@ class RecordingTaskEngine : public TaskEngine {
       hook = on_probe_;
     }
     if (hook) hook();
-    return SizeProbe{true, true, 200, 1000, ""};
+    return SizeProbe{true, true, 200, 1000, "", "", ""};
   }
   int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
                   int thread_count, ReportRoutine report, bool start_now) override {

@@ -37,7 +37,7 @@ TEST(TaskStatus, ListedAndFinishedTasksFollowTheTicks) {
   manager.settings().load_settings();
   for (int task = 1; task <= 4; ++task) {
     const std::string name = "song" + std::to_string(task);
-    manager.admit_task("http://127.0.0.1:1/" + name, SizeProbe{true, true, 200, 1000, ""},
+    manager.admit_task("http://127.0.0.1:1/" + name, SizeProbe{true, true, 200, 1000, "", "", ""},
                        home.path() + "/" + name + ".mp3", name, task <= 2);
   }
   using S = ListedState;

@@ -22,10 +22,10 @@ std::vector<std::string> expected_ranges(std::int64_t size) {
   return out;
 }
 
-// Code-1 reports carry the size and a growing count that ends at the size; then one final
-// code-0 report with the size twice, and nothing after it.
+// Code-1 reports carry the size and a growing count short of the size; then one final code-0
+// report with the size twice (sent once the file has its final name), and nothing after it.
 void expect_complete_reports(const std::vector<TaskReport>& reports, int task, std::int64_t size) {
-  ASSERT_GE(reports.size(), 2u);
+  ASSERT_GE(reports.size(), 1u);
   std::int64_t last_done = 0;
   for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
     const TaskReport& r = reports[i];
@@ -35,7 +35,7 @@ void expect_complete_reports(const std::vector<TaskReport>& reports, int task, s
     EXPECT_GT(r.done, last_done) << "report " << i;
     last_done = r.done;
   }
-  EXPECT_EQ(last_done, size);
+  EXPECT_LT(last_done, size);
   const TaskReport& final = reports.back();
   EXPECT_EQ(final.task, task);
   EXPECT_EQ(final.kind, ReportKind::finished);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/partial_file.h"
 #include "engine_test_support.h"
 #include "platform/file_system.h"
 #include "support/scratch_folder.h"
@@ -74,7 +75,10 @@ TEST(EngineControl, StopEndsTheJobWithoutFinalReportAndLaterControlsDoNothing) {
   engine.stop_task(task);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
   EXPECT_EQ(engine.task_state(task), TaskState::stopped);
-  EXPECT_EQ(file_size(path), kSize);
+  // What was fetched stays in the partial file; the final name holds no incomplete file.
+  EXPECT_FALSE(path_exists(path));
+  EXPECT_EQ(file_size(partial_path(path)), kSize);
+  EXPECT_TRUE(file_exists(record_path(path)));
   std::vector<TaskReport> reports = log.all();
   for (const TaskReport& r : reports)
     EXPECT_EQ(r.kind, ReportKind::progress) << "a stopped job sends no final report";
@@ -94,7 +98,7 @@ TEST(EngineControl, StopEndsTheJobWithoutFinalReportAndLaterControlsDoNothing) {
   EXPECT_EQ(host.ranges().size(), ranges_at_end);
 }
 
-TEST(EngineControl, TaskCreatedPausedHasItsFileAndWaitsForResume) {
+TEST(EngineControl, TaskCreatedPausedPutsNothingOnDiskAndWaitsForResume) {
   constexpr std::int64_t kSize = 3 * kBlockSize + 7;
   TestMediaHost host;
   ASSERT_TRUE(host.ok());
@@ -105,15 +109,17 @@ TEST(EngineControl, TaskCreatedPausedHasItsFileAndWaitsForResume) {
   const int task =
       engine.create_task(host.url("/" + test_file(kSize)), path, 2, log.routine(), false);
   ASSERT_EQ(task, 1);
-  EXPECT_EQ(file_size(path), kSize);
   EXPECT_EQ(engine.task_state(task), TaskState::paused);
   std::this_thread::sleep_for(kWindow);
   EXPECT_TRUE(host.ranges().empty());
   EXPECT_EQ(log.count(), 0u);
+  EXPECT_TRUE(list_files(folder.path()).empty()) << "a waiting task puts nothing on disk";
 
   engine.resume_task(task);
   EXPECT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
+  ASSERT_TRUE(engine.wait_task(task, kLongWait));
   EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
+  EXPECT_EQ(list_files(folder.path()), std::vector<std::string>{"waiting.flac"});
 }
 
 TEST(EngineControl, StateOfAnEndedJobStaysAsItEnded) {

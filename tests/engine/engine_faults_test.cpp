@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/partial_file.h"
 #include "engine_test_support.h"
 #include "platform/file_system.h"
 #include "support/scratch_folder.h"
@@ -25,7 +26,8 @@ void expect_growing_reports(const std::vector<TaskReport>& reports, std::int64_t
     EXPECT_GT(r.done, last);
     last = r.done;
   }
-  EXPECT_EQ(last, size);
+  // Every byte is told by the finished report, once the file has its final name.
+  EXPECT_LT(last, size);
 }
 
 struct FaultCase {
@@ -91,12 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Addresses that cannot make a job: nothing is created, no number is used, no file is touched.
 TEST(EngineRefusals, NoJobNoNumberNoFile) {
-  standin::MediaOptions no_length;
-  no_length.omit_content_length = true;
   TestMediaHost plain;
-  TestMediaHost lengthless(no_length);
   TestMediaHost gone;
-  ASSERT_TRUE(plain.ok() && lengthless.ok() && gone.ok());
+  ASSERT_TRUE(plain.ok() && gone.ok());
   const std::string gone_url = gone.url("/test/1000.bin");
   gone.shut_down();
 
@@ -105,7 +104,6 @@ TEST(EngineRefusals, NoJobNoNumberNoFile) {
     std::string url;
   };
   const Case cases[] = {
-      {"no Content-Length", lengthless.url("/test/2000000.bin")},
       {"size 0", plain.url("/test/0.bin")},
       {"404", plain.url("/no/such/file.bin")},
       {"403 without vkey", plain.url("/M800abc.mp3")},
@@ -203,12 +201,15 @@ TEST(EngineWrongAnswers, AnswerForOtherBytesFailsTheJobAndWritesNothingOutsideIt
     EXPECT_EQ(final.done, 0);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
     EXPECT_EQ(engine.task_state(task), TaskState::failed);
-    // Whatever was written belongs where it was written; the rest is still zero.
+    // Whatever was written belongs where it was written; the rest is still zero. The final
+    // name holds nothing.
+    EXPECT_FALSE(path_exists(path)) << c.mode;
     if (std::string(c.mode) == "start") {
-      EXPECT_TRUE(all_zero(path, kBlockSize, kSize)) << c.mode;
+      EXPECT_TRUE(all_zero(partial_path(path), kBlockSize, kSize)) << c.mode;
     } else {
-      EXPECT_TRUE(all_zero(path, kBlockSize, kBlockSize + 65536)) << c.mode;
+      EXPECT_TRUE(all_zero(partial_path(path), kBlockSize, kBlockSize + 65536)) << c.mode;
     }
+    EXPECT_FALSE(engine.task_error(task).empty()) << c.mode;
   }
 }
 
@@ -269,19 +270,25 @@ TEST(EngineWriteErrors, RefusedWriteFailsTheJob) {
   ReportLog log;
   DownloadEngine engine;
   std::string path = folder.file("full.bin");
-  // One worker: the first block is whole before the second meets the limit.
+  // One worker: the first block is whole before the second meets the limit. The file is laid
+  // out before the limit, while its first request waits at the gate.
+  host.close_gate();
   const int task =
-      engine.create_task(host.url("/" + test_file(kSize)), path, 1, log.routine(), false);
+      engine.create_task(host.url("/" + test_file(kSize)), path, 1, log.routine(), true);
   ASSERT_EQ(task, 1);
+  ASSERT_TRUE(host.wait_waiting(1, kLongWait));
   {
     FileSizeLimit limit(kBlockSize + kBlockSize / 2);
     ASSERT_TRUE(limit.ok());
-    engine.resume_task(task);
+    host.open_gate();
     TaskReport final = log.wait_final(kLongWait);
     EXPECT_EQ(final.kind, ReportKind::failed);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
   }
   EXPECT_EQ(engine.task_state(task), TaskState::failed);
+  EXPECT_NE(engine.task_error(task).find("cannot write"), std::string::npos)
+      << engine.task_error(task);
+  EXPECT_FALSE(path_exists(path));
   for (const TaskReport& r : log.all()) {
     if (r.kind == ReportKind::progress) {
       EXPECT_LE(r.done, kSize);
@@ -290,7 +297,7 @@ TEST(EngineWriteErrors, RefusedWriteFailsTheJob) {
   // The first block lies below the limit and is whole.
   std::vector<char> want(kBlockSize), got(kBlockSize);
   standin::media_file_bytes(test_file(kSize), 0, want.data(), want.size());
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(partial_path(path).c_str(), "rb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
   std::fclose(f);

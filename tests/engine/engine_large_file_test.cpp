@@ -37,7 +37,9 @@ TEST(EngineLargeFile, PastTwoGibibytesEveryByteLandsWhereItBelongs) {
     last_done = r.done;
   }
   EXPECT_TRUE(growing);
-  EXPECT_EQ(last_done, kSize);
+  // The last bytes are told by the finished report, once the file has its final name.
+  EXPECT_GT(last_done, kSize - kBlockSize);
+  EXPECT_LT(last_done, kSize);
   const std::int64_t blocks = block_count_for(kSize);
   const std::vector<std::string> ranges = host.ranges();
   EXPECT_EQ(static_cast<std::int64_t>(ranges.size()), blocks);

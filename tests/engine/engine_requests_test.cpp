@@ -41,7 +41,6 @@ TEST(EngineRequests, SizeAndBlockRequestsCarryTheEngineHeaderBlock) {
       "Host: 127.0.0.1:" + std::to_string(server.port()),
       "Accept: */*",
       "Accept-Language: zh-cn",
-      "Accept-Encoding: gzip, deflate",
       "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)",
   };
   std::vector<std::string> ranged = block;

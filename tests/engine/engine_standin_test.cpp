@@ -1,11 +1,19 @@
 // The engine and `zarvex-cli fetch` against the real zarvex-standin process.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/engine.h"
+#include "engine/partial_file.h"
 #include "engine_test_support.h"
 #include "net/http.h"
+#include "platform/file_system.h"
 #include "support/cli_runner.h"
 #include "support/scratch_folder.h"
 #include "support/standin_process.h"
@@ -53,17 +61,27 @@ INSTANTIATE_TEST_SUITE_P(Flags, EngineAgainstStandin,
                                            StandinCase{"probe_403", {"--probe-403"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EngineAgainstStandinRefusal, NoContentLengthMakesNoTask) {
+// Without a Content-Length there are no blocks to ask for: one plain stream brings the file.
+TEST(EngineAgainstStandinLengthless, NoContentLengthGetsOneWholeFileStream) {
   if (!executable(standin_path())) GTEST_SKIP() << "zarvex-standin is not built";
   StandinProcess standin({"--omit-content-length"}, 120);
   ASSERT_TRUE(standin.ok()) << standin.startup_output();
   ScratchFolder folder;
+  ReportLog log;
   DownloadEngine engine;
+  const std::string name = "F000abc.flac";
+  const std::int64_t size = standin::media_file_size(name);
   std::string path = folder.file("song.flac");
-  EXPECT_EQ(engine.create_task(standin.http_base() + "/F000abc.flac?vkey=K", path, 3, {}, true),
-            -1);
-  EXPECT_EQ(engine.task_counter(), 0);
-  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  const int task = engine.create_task(standin.http_base() + "/" + name + "?vkey=K", path, 3,
+                                      log.routine(), true);
+  ASSERT_EQ(task, 1);
+  const TaskReport final = log.wait_final(kLongWait);
+  EXPECT_EQ(final.kind, ReportKind::finished);
+  EXPECT_EQ(final.total, size);
+  EXPECT_EQ(final.done, size);
+  ASSERT_TRUE(engine.wait_task(task, kLongWait));
+  EXPECT_EQ(first_difference(path, name, size), -1);
+  EXPECT_NE(::access((path + ".part").c_str(), F_OK), 0);
 }
 
 // The engine trusts what the transport trusts: the stand-in's HTTPS media host, whose authority
@@ -188,6 +206,102 @@ TEST(CliFetch, ExitsZeroOnlyWithTheWholeFile) {
       EXPECT_NE(::access(c.path.c_str(), F_OK), 0) << c.why;
     }
   }
+}
+
+}  // namespace
+}  // namespace zarvex::test
+
+namespace zarvex::test {
+namespace {
+
+// Starts `zarvex-cli fetch` with its output thrown away; the process id, or -1.
+pid_t spawn_fetch(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {cli_path(), "fetch"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Finished blocks the record beside `path` lists.
+std::size_t recorded_blocks(const std::string& path) {
+  const auto text = read_file(record_path(path));
+  const auto record = text ? decode_record(*text) : std::nullopt;
+  if (!record) return 0;
+  return static_cast<std::size_t>(std::count(record->done.begin(), record->done.end(), 1));
+}
+
+// Bytes the ranges from `from` on asked for.
+std::int64_t asked_bytes(const std::vector<std::string>& ranges, std::size_t from) {
+  std::int64_t total = 0;
+  for (std::size_t i = from; i < ranges.size(); ++i) {
+    const std::int64_t first = std::stoll(ranges[i].substr(6));
+    const std::int64_t last = std::stoll(ranges[i].substr(ranges[i].find('-') + 1));
+    total += last - first + 1;
+  }
+  return total;
+}
+
+// A fetch killed half-way leaves no file under its name; run again, it fetches no more than
+// the missing blocks (plus one per connection that was under way) and ends byte for byte.
+// A signal instead of a kill keeps the record and says so.
+TEST(CliFetchResume, KilledOrStoppedFetchContinuesWhereItStopped) {
+  if (!executable(cli_path())) GTEST_SKIP() << "zarvex-cli is not built";
+  constexpr std::int64_t kSize = 12 * kBlockSize + 777;
+  constexpr int kThreads = 3;
+  standin::MediaOptions slow;
+  slow.rate_limit = 3 << 20;
+  TestMediaHost host(slow);
+  ASSERT_TRUE(host.ok());
+  ScratchFolder folder;
+  const std::string url = host.url("/" + test_file(kSize));
+  const std::string path = folder.file("song.mp3");
+  const std::vector<std::string> args = {url, path, "--threads", std::to_string(kThreads)};
+
+  for (int signal_number : {SIGKILL, SIGTERM}) {
+    const pid_t pid = spawn_fetch(args);
+    ASSERT_GT(pid, 0);
+    const std::size_t before = recorded_blocks(path);
+    for (int i = 0; i < 600 && recorded_blocks(path) < before + 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (signal_number == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 143);
+    }
+    EXPECT_FALSE(path_exists(path)) << "the final name holds no incomplete file";
+    EXPECT_GE(recorded_blocks(path), before + 2);
+    EXPECT_LT(recorded_blocks(path), 13u);
+  }
+
+  const std::int64_t missing =
+      kSize - static_cast<std::int64_t>(recorded_blocks(path)) * kBlockSize;
+  const std::size_t asked_before = host.ranges().size();
+  const CliRun again = run_cli({"fetch", url, path, "--threads", std::to_string(kThreads)}, 120);
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
+  EXPECT_LE(asked_bytes(host.ranges(), asked_before), missing + kThreads * kBlockSize);
+  EXPECT_FALSE(path_exists(partial_path(path)));
+  EXPECT_FALSE(path_exists(record_path(path)));
+
+  // Run once more, the finished file is refused, not fetched again, unless --force.
+  const CliRun refused = run_cli({"fetch", url, path}, 60);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
+  EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
 }
 
 }  // namespace
