@@ -18,7 +18,9 @@ done
 
 home="$(mktemp -d -t zarvex-demo.XXXXXX)"
 output="$home/standin.out"
-"$standin" --host 127.0.0.1 --http-port 0 --https-port 0 --max-seconds 0 \
+# The stand-in answers as the service does today: keys and search through its gateway, and
+# the site signs in on its own a moment after the account login.
+"$standin" --era today --host 127.0.0.1 --http-port 0 --https-port 0 --max-seconds 0 \
   --write-config "$home" >"$output" 2>"$home/standin.err" &
 standin_pid=$!
 stop_standin() {
