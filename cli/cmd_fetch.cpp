@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/endpoints.h"
+#include "stop_signals.h"
 
 namespace zarvex::cli {
 namespace {
@@ -36,13 +37,6 @@ struct FetchArgs {
   int threads = kDefaultThreads;
   bool force = false;  // replace a file already at PATH
 };
-
-// The signal that asks the fetch to end; 0 while none came.
-volatile std::sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int number) {
-  stop_signal = number;
-}
 
 bool parse(const std::vector<std::string>& args, FetchArgs& out) {
   std::vector<std::string> positional;
@@ -127,14 +121,7 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
     if (r.kind != ReportKind::progress) progress.changed.notify_all();
   };
 
-  // A file larger than the process may write fails its write, which is reported, instead of
-  // ending the process.
-  ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  catch_stop_signals();
 
   // Trusts what the service requests of --home trust (its ca_file).
   DownloadEngine engine(load_endpoints(context.home).http);
@@ -173,11 +160,11 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
     view.show(latest.total, latest.done, seconds);
     // A job that ends without a final report (it was stopped) ends the wait as well.
     if (latest.kind != ReportKind::progress || engine.task_ended(task)) break;
-    if (stop_signal != 0) {
+    if (caught_stop_signal() != 0) {
       engine.stop_task(task);
       engine.wait_task(task, std::chrono::minutes(1));
       view.finish();
-      const int number = stop_signal;
+      const int number = caught_stop_signal();
       std::fprintf(stderr,
                    "zarvex-cli fetch: stopped by %s; kept %lld of %lld bytes in %s (run the same "
                    "command again to continue)\n",

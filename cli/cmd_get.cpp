@@ -24,6 +24,7 @@
 #include "download/service_song_service.h"
 #include "platform/codepage.h"
 #include "service/quality.h"
+#include "stop_signals.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -33,13 +34,6 @@ constexpr const char* kUsage =
     "--quality 128|320|ape|flac|1-4 (--search KEYWORD | --playlist TID) (ROW... | --all)";
 // With no byte moving and no row changing for this long, the downloads are given up.
 constexpr int kStallTicks = 300;
-
-// The signal that asks the downloads to end; 0 while none came.
-volatile std::sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int number) {
-  stop_signal = number;
-}
 
 struct GetRequest {
   int quality = 0;
@@ -166,7 +160,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   std::thread starter([&] {
     ServiceSongService service(setup.endpoints, setup.session);
     for (std::size_t index : chosen) {
-      if (stop_signal != 0) break;  // no new downloads once asked to stop
+      if (caught_stop_signal() != 0) break;  // no new downloads once asked to stop
       const SongRow& song = songs[index];
       if (!offer_quality(request.quality, &song, ui)) {
         // Asked for by number, a missing format is a refusal; in "--all" such songs are skipped.
@@ -188,14 +182,9 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     starts_done = true;
   });
 
-  // Stopped by a signal, the tasks end with the manager's engine and keep their partial files,
-  // which a second run continues. A file too large for the process's limit is a write error.
-  ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // Stopped by a signal, the tasks end and keep their partial files, which a second run
+  // continues.
+  catch_stop_signals();
 
   ProgressPrinter printer;
   std::size_t finished = 0;
@@ -204,9 +193,9 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   std::vector<TaskStatus> previous;
   bool stalled = false;
   for (;;) {
-    for (int i = 0; i < 10 && stop_signal == 0; ++i)
+    for (int i = 0; i < 10 && caught_stop_signal() == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (stop_signal != 0) break;
+    if (caught_stop_signal() != 0) break;
     bool done;
     {
       std::lock_guard lock(mutex);
@@ -243,8 +232,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     }
   }
   starter.join();
-  if (stop_signal != 0) {
-    const int number = stop_signal;
+  if (caught_stop_signal() != 0) {
+    const int number = caught_stop_signal();
     std::fprintf(stderr,
                  "zarvex-cli: stopped by %s; %zu finished, unfinished downloads kept as .part "
                  "files beside their records (run the same command again to continue)\n",

@@ -73,6 +73,17 @@ bool contains(const std::vector<QString>& seen, const QString& text) {
   return std::find(seen.begin(), seen.end(), text) != seen.end();
 }
 
+// Whether the file at `path` (UTF-8) is the media host's file `media`, byte for byte.
+bool same_as_media(const std::string& path, const std::string& media) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::int64_t size = standin::media_file_size(media);
+  if (size <= 0 || static_cast<std::int64_t>(bytes.size()) != size) return false;
+  std::string expected(static_cast<std::size_t>(size), '\0');
+  standin::media_file_bytes(media, 0, expected.data(), expected.size());
+  return bytes == expected;
+}
+
 // The program with its home folder pointed at a fresh stand-in; signed in unless asked not to.
 struct Program {
   QTemporaryDir home;
@@ -188,16 +199,7 @@ class DesktopEndToEndTest : public QObject {
     // The file, byte for byte.
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
     const std::string path = folder + "/" + utf8_from_gbk(base) + ".flac";
-    std::ifstream in(path, std::ios::binary);
-    QVERIFY2(in, path.c_str());
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string media = "F000" + chosen.media_mid + ".flac";
-    const std::int64_t size = standin::media_file_size(media);
-    QVERIFY(size > 0);
-    QCOMPARE(static_cast<std::int64_t>(bytes.size()), size);
-    std::string expected(static_cast<std::size_t>(size), '\0');
-    standin::media_file_bytes(media, 0, expected.data(), expected.size());
-    QVERIFY(bytes == expected);
+    QVERIFY2(same_as_media(path, "F000" + chosen.media_mid + ".flac"), path.c_str());
   }
 
   void playlists_fill_the_box_in_reverse_and_load_on_choice() {
@@ -412,14 +414,8 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
     QCOMPARE(program.boxes.size(), std::size_t{1});
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
-    std::ifstream in(folder + "/" + utf8_from_gbk(base) + ".flac", std::ios::binary);
-    QVERIFY(in);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string media = "F000" + chosen.media_mid + ".flac";
-    std::string expected(static_cast<std::size_t>(standin::media_file_size(media)), '\0');
-    QVERIFY(!expected.empty());
-    standin::media_file_bytes(media, 0, expected.data(), expected.size());
-    QVERIFY(bytes == expected);
+    QVERIFY(same_as_media(folder + "/" + utf8_from_gbk(base) + ".flac",
+                          "F000" + chosen.media_mid + ".flac"));
 
     // Nothing of the refused song on disk.
     const std::string paid = utf8_from_gbk(gbk("窗台上的猫"));
