@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "download/file_naming.h"
 #include "platform/codepage.h"
@@ -50,6 +51,22 @@ std::string gbk(const char* utf8) {
   return gbk_from_utf8(utf8);
 }
 
+// The extension of a file name, "." included and in lower case; "" without one.
+std::string lower_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : ascii_lower(name.substr(dot));
+}
+
+// The name of the file in `folder` listed as `base` + "." + `format`, whatever the case of its
+// extension (players and other tools write "Song.MP3"); the listed spelling when none is there.
+std::string listed_file(std::string_view folder, const std::string& base,
+                        const std::string& format) {
+  for (const std::string& name : list_files(folder)) {
+    if (file_base_name(name, false) == base && lower_extension(name) == "." + format) return name;
+  }
+  return base + "." + format;
+}
+
 }  // namespace
 
 std::vector<std::string> finished_list_titles() {
@@ -71,12 +88,17 @@ void refresh_finished_list(ListTable& table, std::string_view folder) {
   static const std::string no_lyrics = gbk("无歌词");
   std::vector<std::string> names;
   list_folder_files(folder, "*.*", names, false);
+  // Lyrics beside a song count whatever the case of their extension ("Song.LRC").
+  std::set<std::string> with_lyrics;
+  for (const std::string& name : names) {
+    if (lower_extension(name) == ".lrc") with_lyrics.insert(file_base_name(name, false));
+  }
   std::vector<ListRow> rows;
   for (const std::string& name : names) {
     const std::string_view format = format_of(name);
     if (format.empty()) continue;
     const std::string base = file_base_name(name, false);
-    const bool lyrics = file_exists(join_folder(folder, base + ".lrc"));
+    const bool lyrics = with_lyrics.count(base) > 0;
     ListRow row;
     row.cells = {std::to_string(rows.size() + 1), base, size_text_mb(join_folder(folder, name)),
                  std::string(format), lyrics ? has_lyrics : no_lyrics};
@@ -132,7 +154,7 @@ bool delete_finished_file(ListTable& table, std::size_t row, std::string_view se
   const std::string format = chosen.cells[finished_format];
   const std::string question = gbk("确定从硬盘中删除歌曲 ") + name + gbk(" 吗？");
   if (!ui.ask_yes_no(question)) return false;
-  if (!delete_file(join_folder(setdir, name + "." + format))) {
+  if (!delete_file(join_folder(setdir, listed_file(setdir, name, format)))) {
     ui.message(gbk("删除歌曲失败"));
     return false;
   }

@@ -159,6 +159,31 @@ TEST(FinishedListTest, DeletingAFileAsksAndRemovesOnlyTheSong) {
   EXPECT_TRUE(ui.texts_of("message").empty());
 }
 
+// Players and other tools write upper-case extensions: the song is found, its lyrics seen, and
+// the delete removes the very file listed.
+TEST(FinishedListTest, UpperCaseExtensionsAreSeenAndDeleted) {
+  test::ScratchFolder dir;
+  dir.put("Song.MP3", 1);
+  dir.put("Song.LRC", 1);
+  dir.put("Other.Flac", 1);
+  ListTable table(finished_list_titles());
+  refresh_finished_list(table, dir.path());
+  const std::vector<std::vector<std::string>> rows = cells_of(table);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1] + rows[0][3], "Otherflac");
+  EXPECT_EQ(rows[0][4], g("无歌词"));
+  EXPECT_EQ(rows[1][1] + rows[1][3], "Songmp3");
+  EXPECT_EQ(rows[1][4], g("有歌词"));
+
+  test::RecordingUi ui;
+  ui.answer(true);
+  EXPECT_TRUE(delete_finished_file(table, 1, dir.path(), ui));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/Song.MP3"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Song.LRC"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Other.Flac"));
+  EXPECT_TRUE(ui.texts_of("message").empty());
+}
+
 TEST(FinishedListTest, FailedDeletionKeepsTheRow) {
   test::ScratchFolder dir;
   dir.put("a.mp3.bak", 1);  // listed as "a.mp3"; the rebuilt path a.mp3.mp3 does not exist
