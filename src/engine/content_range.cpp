@@ -20,7 +20,8 @@ std::string_view trim(std::string_view s) {
 
 bool parse_int(std::string_view s, std::int64_t& out) {
   s = trim(s);
-  if (s.empty()) return false;
+  // Digits only: the number reader would take "-0" as a position.
+  if (s.empty() || s.front() < '0' || s.front() > '9') return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && out >= 0;
 }
