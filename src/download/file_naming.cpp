@@ -35,7 +35,21 @@ std::string build_base_name(int nametype, std::string_view customname, std::stri
     default:
       return "";
   }
-  return gbk_replace_all(name, "/", "-");
+  name = gbk_replace_all(name, "/", "-");
+  // Service texts may carry any byte. A control character would cut the name at a NUL or split
+  // a terminal's progress line, and neither it nor "/" is ever the second byte of a GBK
+  // character, so each such byte is replaced wherever it stands.
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/') {
+      c = '-';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      c = ' ';
+    }
+  }
+  // "." and ".." name a folder, not a file.
+  if (name == "." || name == "..") name.assign(name.size(), '-');
+  return name;
 }
 
 std::string join_folder(std::string_view folder, std::string_view name) {

@@ -1,0 +1,37 @@
+// Inputs the file-name fuzzer found: service texts with control characters, and names that
+// would be "." or "..".
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "download/file_naming.h"
+
+namespace zarvex {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(FileNamingFuzzRegressionTest, ControlCharactersBecomeBlanks) {
+  // A NUL would cut the name where the file is opened; a line break would split the terminal's
+  // progress line.
+  EXPECT_EQ(build_base_name(1, "", "\xD0\x0B", "", ""), "\xD0 ");
+  EXPECT_EQ(build_base_name(1, "", "A\0B"s, "", ""), "A B");
+  EXPECT_EQ(build_base_name(2, "", "Song\r\nLive", "Sin\x7Fger", ""), "Sin ger-Song  Live");
+  EXPECT_EQ(build_base_name(5, "\x1F%x", "", "", ""), " %x");
+}
+
+TEST(FileNamingFuzzRegressionTest, NoSlashAfterAGbkLeadByte) {
+  // A lead byte before "/" hides the "/" from a character walk; it must still not name a folder.
+  EXPECT_EQ(build_base_name(1, "", "\x81/etc", "", ""), "\x81-etc");
+}
+
+TEST(FileNamingFuzzRegressionTest, DotNamesNameNoFolder) {
+  EXPECT_EQ(build_base_name(1, "", ".", "", ""), "-");
+  EXPECT_EQ(build_base_name(1, "", "..", "", ""), "--");
+  EXPECT_EQ(build_base_name(5, "..", "", "", ""), "--");
+  EXPECT_EQ(build_base_name(1, "", "...", "", ""), "...");
+}
+
+}  // namespace
+}  // namespace zarvex
