@@ -138,6 +138,15 @@ bool replace_file(const std::string& path, const std::string& contents) {
   return true;
 }
 
+// The value as its line holds it. The reader drops blanks at both ends and one pair of
+// matching quotes, so a value they would change is put in double quotes, which the reader
+// drops again; every other value is written as it is.
+std::string stored_value(std::string_view value) {
+  const bool edge_blank = !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
+  if (edge_blank || unquote(value) != value) return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
+
 bool has_line_break(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -151,12 +160,15 @@ std::string read_ini_value(const std::string& path, std::string_view section, st
 
 std::string ini_entry_value(const IniEntries& entries, std::string_view key,
                             std::string_view default_value) {
+  // Names stand in the file without blanks at their ends; a caller's name is read the same way.
+  key = trim_blanks(key);
   for (const auto& [name, value] : entries)
     if (names_equal(name, key)) return value;
   return std::string(default_value);
 }
 
 IniEntries read_ini_section(const std::string& path, std::string_view section) {
+  section = trim_blanks(section);
   IniEntries entries;
   std::string text;
   if (!read_file(path, text)) return entries;
@@ -201,7 +213,7 @@ bool write_ini_value(const std::string& path, std::string_view section, std::str
       break;
     }
   }
-  const std::string entry_line = std::string(trimmed_key) + "=" + std::string(value);
+  const std::string entry_line = std::string(trimmed_key) + "=" + stored_value(value);
 
   // Where the section starts, where its last entry is, and the key's own line.
   std::ptrdiff_t header = -1, last_content = -1, key_line = -1;
