@@ -1,6 +1,7 @@
 #include "download/file_naming.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "text/text_gbk.h"
@@ -66,12 +67,20 @@ std::string fit_base_name(std::string_view base_name, std::string_view extension
   if (utf8_from_gbk(base_name).size() <= room) return std::string(base_name);
   std::size_t used = 0;
   std::size_t pos = 0;
+  std::vector<std::size_t> starts;
   while (pos < base_name.size()) {
     const std::size_t n = gbk_char_size(base_name, pos);
     const std::size_t bytes = utf8_from_gbk(base_name.substr(pos, n)).size();
     if (used + bytes > room) break;
     used += bytes;
+    starts.push_back(pos);
     pos += n;
+  }
+  // Bytes that make no GBK character convert otherwise in the whole name than one by one, so
+  // the cut is checked as the file system will see it.
+  while (!starts.empty() && utf8_from_gbk(base_name.substr(0, pos)).size() > room) {
+    pos = starts.back();
+    starts.pop_back();
   }
   return std::string(base_name.substr(0, pos));
 }

@@ -1,11 +1,12 @@
-// Inputs the file-name fuzzer found: service texts with control characters, and names that
-// would be "." or "..".
+// Inputs the file-name fuzzer found: service texts with control characters, names that would
+// be "." or "..", and bytes that make no GBK character in a long name.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "download/file_naming.h"
+#include "platform/codepage.h"
 
 namespace zarvex {
 namespace {
@@ -31,6 +32,16 @@ TEST(FileNamingFuzzRegressionTest, DotNamesNameNoFolder) {
   EXPECT_EQ(build_base_name(1, "", "..", "", ""), "--");
   EXPECT_EQ(build_base_name(5, "..", "", "", ""), "--");
   EXPECT_EQ(build_base_name(1, "", "...", "", ""), "...");
+}
+
+TEST(FileNamingFuzzRegressionTest, ACutNameFitsAlsoWithBytesThatMakeNoCharacter) {
+  // 80 hex is no GBK lead byte: converted one character at a time the name seemed to fit.
+  const std::string song = "\x80\x86\x88" + std::string(82, '\x80');
+  const std::string base = build_base_name(2, "", song, "", "");
+  const std::string fitted = fit_base_name(base, "");
+  EXPECT_LE(utf8_from_gbk(fitted).size() + 4, kMaxFileNameBytes);
+  EXPECT_EQ(base.compare(0, fitted.size(), fitted), 0);
+  EXPECT_FALSE(fitted.empty());
 }
 
 }  // namespace
