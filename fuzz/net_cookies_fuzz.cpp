@@ -1,5 +1,5 @@
 // Feeds raw answer headers and cookie texts to the cookie collection and merging. Besides
-// crashes and sanitizer reports it aborts when a collected text holds a line break, when the
+// crashes and sanitizer reports it aborts when a collected text holds a line feed, when the
 // merged text keeps a blank, a deleted item or a repeated item, loses one of the answer's items,
 // differs from what the cookie variable received, or changes when merged again with the same
 // answer. The merge's properties are checked on well-formed GBK texts, which is what the
@@ -79,7 +79,7 @@ void check_merge(const std::string& stored, const std::string& fresh) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> parts = zarvex::fuzz::split_parts(data, size, 3);
   const std::string collected = zarvex::collect_set_cookies(parts[0]);
-  if (zarvex::gbk_contains(collected, "\r\n")) fail("a collected cookie holds a line break");
+  if (collected.find('\n') != std::string::npos) fail("a collected cookie holds a line break");
 
   check_merge(std::string(parts[1]), std::string(parts[2]));
   check_merge(std::string(parts[1]), collected);

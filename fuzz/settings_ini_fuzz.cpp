@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("a written value does not read back");
   }
   if (others(after, key) != others(before, key)) fail("another key of the section changed");
-  if (section != "elsewhere" && zarvex::read_ini_section(path, "elsewhere") != elsewhere_before) {
+  const bool same_section = zarvex::ini_entry_value({{"elsewhere", "x"}}, section) == "x";
+  if (!same_section && zarvex::read_ini_section(path, "elsewhere") != elsewhere_before) {
     fail("another section changed");
   }
   return 0;
