@@ -17,6 +17,7 @@ struct SizeProbe {
   long status = 0;               // the final answer's status; 0 when none arrived
   std::int64_t length = -1;      // its Content-Length; -1 when it has none or it is not a number
   std::string content_location;  // its Content-Location, at most 255 bytes; empty when none
+                                 // or when it holds a control character (00-1F, 7F)
 
   // The probe as a song start reads it: the Content-Length of a 200 answer (0 without one),
   // -1 for any other answer or a failed request, -2 when no request could be made.
@@ -28,7 +29,7 @@ struct SizeProbe {
 };
 
 // The record of a size request that was made: `answered` whether the final header block
-// arrived whole, `status` its status, `headers` its header lines (each ending in CR LF).
+// arrived whole, `status` its status, `headers` its header lines (each ending in CR LF or LF).
 SizeProbe read_size_answer(bool answered, long status, std::string_view headers);
 
 }  // namespace zarvex
