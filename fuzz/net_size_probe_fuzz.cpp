@@ -1,9 +1,9 @@
 // Feeds raw answers, line by line as libcurl hands them over, through the header keeping of a
 // size request and the size answer reading. Besides crashes and sanitizer reports it aborts
 // when a status line of an earlier answer is kept, when the size record breaks its own rules
-// (a length below -1, a Content-Location over 255 bytes or with a line break, a length code
+// (a length below -1, a Content-Location over 255 bytes or with a control character, a code
 // that does not follow from status and length), or when, for an ASCII answer, the length or
-// the location differs from a plain reading of the header lines.
+// the location differs from a plain reading of the header lines (ending in LF or CR LF).
 //
 // Input: byte 0 bit 0 says whether the answer arrived whole, bytes 1 and 2 hold the status,
 // the rest is the answer (status lines and header lines).
@@ -43,12 +43,13 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The value of the first CR LF line named `name`; "" when none.
+// The value of the first line (ending in LF or CR LF) named `name`; "" when none.
 std::string_view plain_value(std::string_view headers, std::string_view name) {
   while (!headers.empty()) {
-    std::size_t end = headers.find("\r\n");
+    std::size_t end = headers.find('\n');
     std::string_view line = headers.substr(0, end);
-    headers.remove_prefix(end == std::string_view::npos ? headers.size() : end + 2);
+    headers.remove_prefix(end == std::string_view::npos ? headers.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     if (same_name(trim_blanks(line.substr(0, colon)), name)) {
@@ -95,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!probe.made || probe.answered != answered || probe.status != status) fail("fields lost");
   if (probe.length < -1) fail("a length below -1");
   if (probe.content_location.size() > 255) fail("a Content-Location over 255 bytes");
-  if (probe.content_location.find_first_of("\r\n") != std::string::npos) {
-    fail("a Content-Location with a line break");
+  for (char c : probe.content_location) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      fail("a Content-Location with a control character");
+    }
   }
   const std::int64_t code = probe.content_length_code();
   if (answered && status == 200 ? code != (probe.length < 0 ? 0 : probe.length) : code != -1) {
@@ -106,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ascii) {
     const std::int64_t expected = plain_length(plain_value(headers, "Content-Length"));
     if (expected != -2 && expected != probe.length) fail("the length differs");
-    if (probe.content_location != plain_value(headers, "Content-Location").substr(0, 255)) {
+    std::string location(plain_value(headers, "Content-Location").substr(0, 255));
+    for (char c : location)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) location.clear();
+    if (probe.content_location != location) {
       fail("the location differs");
     }
   }
