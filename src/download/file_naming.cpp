@@ -82,6 +82,8 @@ std::string fit_base_name(std::string_view base_name, std::string_view extension
     pos = starts.back();
     starts.pop_back();
   }
+  // A cut may leave "." or "..", which name a folder.
+  if (base_name.substr(0, pos) == "." || base_name.substr(0, pos) == "..") pos = 0;
   return std::string(base_name.substr(0, pos));
 }
 

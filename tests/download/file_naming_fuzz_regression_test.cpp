@@ -34,6 +34,13 @@ TEST(FileNamingFuzzRegressionTest, DotNamesNameNoFolder) {
   EXPECT_EQ(build_base_name(1, "", "...", "", ""), "...");
 }
 
+TEST(FileNamingFuzzRegressionTest, ACutLeavesNoDotName) {
+  const std::string long_extension = "." + std::string(252, 'x');  // room for 2 bytes
+  EXPECT_EQ(fit_base_name(".. ", long_extension), "");
+  EXPECT_EQ(fit_base_name(".x", "." + std::string(253, 'x')), "");
+  EXPECT_EQ(fit_base_name("ab ", long_extension), "ab");
+}
+
 TEST(FileNamingFuzzRegressionTest, ACutNameFitsAlsoWithBytesThatMakeNoCharacter) {
   // 80 hex is no GBK lead byte: converted one character at a time the name seemed to fit.
   const std::string song = "\x80\x86\x88" + std::string(82, '\x80');
