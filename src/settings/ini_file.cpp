@@ -19,6 +19,9 @@ std::mutex& write_mutex() {
   return m;
 }
 
+// The byte-order mark some editors put before the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -62,7 +65,7 @@ struct Line {
 std::vector<Line> split_lines(std::string_view text) {
   std::vector<Line> lines;
   std::size_t pos = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark some editors add
+  if (text.starts_with(kByteOrderMark)) pos = kByteOrderMark.size();
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     if (nl == std::string_view::npos) {
@@ -234,6 +237,8 @@ bool write_ini_value(const std::string& path, std::string_view section, std::str
 
   std::string out;
   out.reserve(text.size() + entry_line.size() + trimmed_section.size() + 8);
+  // The byte-order mark the line split passed over stays, or a second one would become first.
+  if (text.starts_with(kByteOrderMark)) out += kByteOrderMark;
   auto append_line = [&](const Line& l, bool need_end) {
     out.append(l.body);
     out.append(l.end.empty() && need_end ? std::string_view(eol) : l.end);

@@ -37,5 +37,12 @@ TEST_F(IniFileFuzzRegressionTest, NamesWithEdgeBlanksReadBack) {
   EXPECT_EQ(read_ini_section(path_, "\tnewkey").size(), 1u);
 }
 
+TEST_F(IniFileFuzzRegressionTest, AWriteKeepsTheByteOrderMark) {
+  dir_.put_text("data/test.ini", "\xEF\xBB\xBF\xEF\xBB\xBF[s]\nA=1\n");
+  ASSERT_TRUE(write_ini_value(path_, "s", "a", "2"));
+  EXPECT_EQ(contents(), "\xEF\xBB\xBF\xEF\xBB\xBF[s]\nA=1\n[s]\na=2\n");
+  EXPECT_EQ(read_ini_value(path_, "s", "a"), "2");
+}
+
 }  // namespace
 }  // namespace zarvex
