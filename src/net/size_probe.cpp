@@ -29,9 +29,11 @@ std::string header_value(std::string_view headers, std::string_view name) {
 
 // A Content-Length is digits only; anything else (or nothing) is no size.
 std::int64_t content_length(std::string_view text) {
+  // The number reader would also take a sign ("-0").
+  if (text.empty() || text.front() < '0' || text.front() > '9') return -1;
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) {
     return -1;
   }
   return value;
