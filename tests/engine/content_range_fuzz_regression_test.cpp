@@ -1,4 +1,5 @@
-// Inputs the Content-Range fuzzer found: a "-0" was read as the position 0.
+// A "-0" was read as the position 0 (seen while writing the Content-Range fuzzer's plain
+// reading; the size-answer fuzzer found the same in a Content-Length).
 
 #include <gtest/gtest.h>
 
