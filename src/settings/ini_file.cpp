@@ -241,7 +241,10 @@ bool write_ini_value(const std::string& path, std::string_view section, std::str
   if (text.starts_with(kByteOrderMark)) out += kByteOrderMark;
   auto append_line = [&](const Line& l, bool need_end) {
     out.append(l.body);
-    out.append(l.end.empty() && need_end ? std::string_view(eol) : l.end);
+    // A last line ending in CR gets a CR LF, or its CR would become part of the line end.
+    const bool ends_in_cr = !l.body.empty() && l.body.back() == '\r';
+    const std::string_view added = ends_in_cr ? std::string_view("\r\n") : std::string_view(eol);
+    out.append(l.end.empty() && need_end ? added : l.end);
   };
   if (header < 0) {
     for (const Line& l : lines)

@@ -44,5 +44,13 @@ TEST_F(IniFileFuzzRegressionTest, AWriteKeepsTheByteOrderMark) {
   EXPECT_EQ(read_ini_value(path_, "s", "a"), "2");
 }
 
+TEST_F(IniFileFuzzRegressionTest, ALastLineEndingInCrKeepsItsValue) {
+  dir_.put_text("data/test.ini", "[tt\nk=\r");
+  ASSERT_EQ(read_ini_value(path_, "tt", "k"), "\r");
+  ASSERT_TRUE(write_ini_value(path_, "TT", "5", ""));
+  EXPECT_EQ(read_ini_value(path_, "tt", "k"), "\r");
+  EXPECT_EQ(read_ini_value(path_, "tt", "5", "none"), "");
+}
+
 }  // namespace
 }  // namespace zarvex
