@@ -43,8 +43,20 @@ std::string collect_set_cookies(std::string_view raw_headers) {
     headers.replace(at, set_cookie.size(), set_cookie);
   }
 
+  // Lines end in LF, most with a CR before it; a LF is never part of a GBK character, so the
+  // block is cut at every one and a LF-only answer is read line by line too.
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < headers.size();) {
+    std::size_t end = headers.find('\n', begin);
+    if (end == std::string::npos) end = headers.size();
+    std::string_view line = std::string_view(headers).substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    begin = end + 1;
+  }
+
   std::string result;
-  for (const std::string& line : gbk_split(headers, "\r\n")) {
+  for (const std::string& line : lines) {
     if (!gbk_contains(line, set_cookie)) continue;
     if (!gbk_contains(line, ";")) {
       result += trim(gbk_replace_all(line, "Set-Cookie:", ""));

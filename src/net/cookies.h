@@ -6,8 +6,8 @@
 
 namespace zarvex {
 
-// The first name=value pair of every Set-Cookie line of raw response headers (CR LF
-// separated; the header name is found without regard to case), joined by "; ", in order.
+// The first name=value pair of every Set-Cookie line of raw response headers (lines end in
+// CR LF or LF; the header name is found without regard to case), joined by "; ", in order.
 std::string collect_set_cookies(std::string_view raw_headers);
 
 // Merges the collected `new_cookies` into `cookie_text`: the new items first, then the old

@@ -17,6 +17,7 @@ struct SizeProbe {
   long status = 0;               // the final answer's status; 0 when none arrived
   std::int64_t length = -1;      // its Content-Length; -1 when it has none or it is not a number
   std::string content_location;  // its Content-Location, at most 255 bytes; empty when none
+                                 // or when it holds a control character (00-1F, 7F)
   // What tells this version of the file from another: a partial download continues only
   // while they stay the same. Empty when the answer has none.
   std::string etag;
@@ -32,7 +33,7 @@ struct SizeProbe {
 };
 
 // The record of a size request that was made: `answered` whether the final header block
-// arrived whole, `status` its status, `headers` its header lines (each ending in CR LF).
+// arrived whole, `status` its status, `headers` its header lines (each ending in CR LF or LF).
 SizeProbe read_size_answer(bool answered, long status, std::string_view headers);
 
 }  // namespace zarvex

@@ -25,9 +25,24 @@ std::string decode_lyric_references(std::string_view lyric) {
       {"&#58;", ":"}, {"&#10;", "\r\n"}, {"&#46;", "."}, {"&#32;", " "}, {"&#45;", "-"},
       {"&#13;", ""},  {"&#40;", "("},    {"&#41;", ")"}, {"&#39;", "'"}, {"&#38;", "&"},
   };
-  std::string text(lyric);
-  for (const auto& [reference, replacement] : references) {
-    text = gbk_replace_all(text, reference, replacement);
+  // One reading from left to right: what a reference becomes (or the removal of "&#13;") never
+  // joins the text around it into a second reference.
+  std::string text;
+  text.reserve(lyric.size());
+  for (std::size_t i = 0; i < lyric.size();) {
+    bool replaced = false;
+    for (const auto& [reference, replacement] : references) {
+      if (lyric.substr(i, reference.size()) == reference) {
+        text += replacement;
+        i += reference.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (replaced) continue;
+    const std::size_t size = gbk_char_size(lyric, i);
+    text += lyric.substr(i, size);
+    i += size;
   }
   return text;
 }

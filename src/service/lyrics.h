@@ -14,7 +14,8 @@ std::string lyrics_address(std::string_view song_id, const SessionRecord& sessio
                            const Endpoints& endpoints);
 
 // Replaces the character references the service leaves in lyrics (":", line breaks, ".",
-// blank, "-", "(", ")", "'", and "&" last, so "&" never starts a second decoding).
+// blank, "-", "(", ")", "'", "&"), reading the text once from left to right, so nothing a
+// reference becomes starts a second decoding.
 std::string decode_lyric_references(std::string_view lyric);
 
 // The line appended to every lyrics text: CR LF and "[by:Zarvex <maker's site>]".

@@ -45,6 +45,9 @@ class FileLock {
   int fd_ = -1;
 };
 
+// The byte-order mark some editors put before the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -88,7 +91,7 @@ struct Line {
 std::vector<Line> split_lines(std::string_view text) {
   std::vector<Line> lines;
   std::size_t pos = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark some editors add
+  if (text.starts_with(kByteOrderMark)) pos = kByteOrderMark.size();
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     if (nl == std::string_view::npos) {
@@ -164,6 +167,15 @@ bool replace_file(const std::string& path, const std::string& contents) {
   return true;
 }
 
+// The value as its line holds it. The reader drops blanks at both ends and one pair of
+// matching quotes, so a value they would change is put in double quotes, which the reader
+// drops again; every other value is written as it is.
+std::string stored_value(std::string_view value) {
+  const bool edge_blank = !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
+  if (edge_blank || unquote(value) != value) return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
+
 bool has_line_break(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -177,12 +189,15 @@ std::string read_ini_value(const std::string& path, std::string_view section, st
 
 std::string ini_entry_value(const IniEntries& entries, std::string_view key,
                             std::string_view default_value) {
+  // Names stand in the file without blanks at their ends; a caller's name is read the same way.
+  key = trim_blanks(key);
   for (const auto& [name, value] : entries)
     if (names_equal(name, key)) return value;
   return std::string(default_value);
 }
 
 IniEntries read_ini_section(const std::string& path, std::string_view section) {
+  section = trim_blanks(section);
   IniEntries entries;
   std::string text;
   if (!read_file(path, text)) return entries;
@@ -230,7 +245,7 @@ std::string with_entry(const std::string& text, std::string_view section, std::s
       break;
     }
   }
-  const std::string entry_line = std::string(trimmed_key) + "=" + std::string(value);
+  const std::string entry_line = std::string(trimmed_key) + "=" + stored_value(value);
 
   // Where the section starts, where its last entry is, and the key's own line.
   std::ptrdiff_t header = -1, last_content = -1, key_line = -1;
@@ -251,9 +266,14 @@ std::string with_entry(const std::string& text, std::string_view section, std::s
 
   std::string out;
   out.reserve(text.size() + entry_line.size() + trimmed_section.size() + 8);
+  // The byte-order mark the line split passed over stays, or a second one would become first.
+  if (text.starts_with(kByteOrderMark)) out += kByteOrderMark;
   auto append_line = [&](const Line& l, bool need_end) {
     out.append(l.body);
-    out.append(l.end.empty() && need_end ? std::string_view(eol) : l.end);
+    // A last line ending in CR gets a CR LF, or its CR would become part of the line end.
+    const bool ends_in_cr = !l.body.empty() && l.body.back() == '\r';
+    const std::string_view added = ends_in_cr ? std::string_view("\r\n") : std::string_view(eol);
+    out.append(l.end.empty() && need_end ? added : l.end);
   };
   if (header < 0) {
     for (const Line& l : lines)

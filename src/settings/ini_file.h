@@ -1,8 +1,9 @@
 #pragma once
 // A small INI (profile) file reader and writer. Contents are GBK bytes, like a Windows
 // profile file: "[section]" lines, "key=value" lines, ";" comment lines. Section and key
-// names compare without regard to ASCII case; a GBK character's bytes are never folded.
-// CRLF and LF line ends, blank lines and blanks around "=" are all accepted.
+// names compare without regard to ASCII case and to blanks at their ends; a GBK character's
+// bytes are never folded. CRLF and LF line ends, blank lines and blanks around "=" are all
+// accepted.
 //
 // `path` is the file-system path (UTF-8). Each call reads the file afresh; writes replace the
 // file in one step (a temporary file renamed over it), so a reader never sees half a file.
@@ -25,7 +26,9 @@ std::string read_ini_value(const std::string& path, std::string_view section, st
                            std::string_view default_value = {});
 
 // Sets `key` in `section` to `value`, creating the file, its folder and the section as needed.
-// The key's line is replaced in place ("key=value"); every other line stays byte for byte.
+// The key's line is replaced in place ("key=value"; a value with blanks at an end or in a pair
+// of quotes is written in double quotes, so it reads back as written); every other line stays
+// byte for byte.
 // False when the file cannot be written, or when a name or the value would break the line
 // structure (a line break in any of them, "=" or a leading "[" or ";" in the key, "]" in the
 // section name, an empty key or section).
