@@ -8,18 +8,8 @@
 namespace zarvex {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
 bool parse_int(std::string_view s, std::int64_t& out) {
-  s = trim(s);
+  s = trim_header_text(s);
   // Digits only: the number reader would take "-0" as a position.
   if (s.empty() || s.front() < '0' || s.front() > '9') return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -30,12 +20,12 @@ bool parse_int(std::string_view s, std::int64_t& out) {
 
 bool parse_content_range(std::string_view value, std::int64_t& first, std::int64_t& last,
                          std::int64_t& length) {
-  value = trim(value);
+  value = trim_header_text(value);
   constexpr std::string_view unit = "bytes";
   if (value.size() <= unit.size() || !equals_ignoring_case(value.substr(0, unit.size()), unit)) {
     return false;
   }
-  value = trim(value.substr(unit.size()));
+  value = trim_header_text(value.substr(unit.size()));
   auto dash = value.find('-');
   auto slash = value.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) {
@@ -45,7 +35,7 @@ bool parse_content_range(std::string_view value, std::int64_t& first, std::int64
       !parse_int(value.substr(dash + 1, slash - dash - 1), last)) {
     return false;
   }
-  std::string_view len = trim(value.substr(slash + 1));
+  std::string_view len = trim_header_text(value.substr(slash + 1));
   if (len == "*") {
     length = -1;
     return true;

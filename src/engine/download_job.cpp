@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -46,16 +45,6 @@ constexpr std::size_t kPieceSize = 128 * 1024;
 
 bool stopped_or_failed(TaskState state) {
   return state == TaskState::stopped || state == TaskState::failed;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
 }
 
 void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -506,8 +495,8 @@ std::size_t DownloadJob::on_header(char* data, std::size_t size, std::size_t cou
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return n;
-  std::string_view name = trim(line.substr(0, colon));
-  std::string_view value = trim(line.substr(colon + 1));
+  std::string_view name = trim_header_text(line.substr(0, colon));
+  std::string_view value = trim_header_text(line.substr(colon + 1));
   if (equals_ignoring_case(name, "Content-Range")) t->content_range = value;
   if (equals_ignoring_case(name, "Content-Encoding")) t->content_encoding = value;
   return n;

@@ -23,4 +23,8 @@ TransferSetup engine_transfer(const std::string& url, curl_slist* headers);
 // True when a and b are the same text without regard to ASCII case.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
+// A header value or part of one without the blanks and tabs before it and the blanks, tabs and
+// line ends after it.
+std::string_view trim_header_text(std::string_view s);
+
 }  // namespace zarvex

@@ -118,6 +118,16 @@ struct Program {
     return window().findChild<W*>(QString::fromUtf8(name));
   }
   QString status(int part) { return window().status_bar()->text(part); }
+  // Waits until the song named `base` (GBK) is listed as finished and the download list is
+  // empty; false when that did not happen within 150 s.
+  bool arrives(const std::string& base) {
+    return QTest::qWaitFor(
+        [&] {
+          return find_row(globals().downloads.finished_list(), 1, base) >= 0 &&
+                 globals().downloads.download_list().row_count() == 0;
+        },
+        150 * 1000);
+  }
 };
 
 }  // namespace
@@ -182,12 +192,7 @@ class DesktopEndToEndTest : public QObject {
     connect(shown, &QAbstractItemModel::modelReset, this, watch);
     ListTable& finished = globals.downloads.finished_list();
     const std::string base = chosen.singer + "-" + chosen.title;
-    const bool arrived = QTest::qWaitFor(
-        [&] {
-          return find_row(finished, 1, base) >= 0 &&
-                 globals.downloads.download_list().row_count() == 0;
-        },
-        150 * 1000);
+    const bool arrived = program.arrives(base);
     QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
     QVERIFY(contains(statuses, QStringLiteral("正在下载")));
     QCOMPARE(program.boxes.size(), std::size_t{1});  // no complaint on the way
@@ -403,14 +408,8 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY(full >= 0);
     const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
     QVERIFY(choose_flac("雨后的城市"));
-    ListTable& finished = globals.downloads.finished_list();
     const std::string base = chosen.singer + "-" + chosen.title;
-    const bool arrived = QTest::qWaitFor(
-        [&] {
-          return find_row(finished, 1, base) >= 0 &&
-                 globals.downloads.download_list().row_count() == 0;
-        },
-        150 * 1000);
+    const bool arrived = program.arrives(base);
     QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
     QCOMPARE(program.boxes.size(), std::size_t{1});
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
