@@ -56,23 +56,6 @@ std::string cookie_value(std::string_view cookie, std::string_view marker) {
   return std::string(cookie.substr(begin, end - begin));
 }
 
-// The value of the cookie named exactly `name` among the text's ";"-separated pairs (blanks
-// around a pair ignored, as merged texts have none and browser texts have one); "" when absent.
-std::string named_cookie(std::string_view cookie, std::string_view name) {
-  for (const std::string& pair : gbk_split(cookie, ";")) {
-    std::string_view item = pair;
-    while (!item.empty() && item.front() == ' ')
-      item.remove_prefix(1);
-    if (item.size() > name.size() && item.starts_with(name) && item[name.size()] == '=') {
-      std::string_view value = item.substr(name.size() + 1);
-      while (!value.empty() && value.back() == ' ')
-        value.remove_suffix(1);
-      return std::string(value);
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 SessionKeys derive_session_keys(std::string_view cookie) {
@@ -88,10 +71,25 @@ SessionKeys derive_session_keys(std::string_view cookie) {
   return keys;
 }
 
+std::string named_cookie_value(std::string_view cookie, std::string_view name) {
+  for (const std::string& pair : gbk_split(cookie, ";")) {
+    std::string_view item = pair;
+    while (!item.empty() && item.front() == ' ')
+      item.remove_prefix(1);
+    if (item.size() > name.size() && item.starts_with(name) && item[name.size()] == '=') {
+      std::string_view value = item.substr(name.size() + 1);
+      while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+      return std::string(value);
+    }
+  }
+  return {};
+}
+
 std::string site_key_of(std::string_view cookie) {
   cookie = gbk_text(cookie);
-  std::string key = named_cookie(cookie, "qqmusic_key");
-  if (key.empty()) key = named_cookie(cookie, "qm_keyst");
+  std::string key = named_cookie_value(cookie, "qqmusic_key");
+  if (key.empty()) key = named_cookie_value(cookie, "qm_keyst");
   return key;
 }
 

@@ -17,6 +17,10 @@ struct SessionKeys {
 // Without an skey cookie the hash is taken over "@" and the last 9 bytes of the text.
 SessionKeys derive_session_keys(std::string_view cookie);
 
+// The value of the cookie named exactly `name` among the text's ";"-separated pairs (blanks
+// around a pair ignored, as merged texts have none and browser texts have one); "" when absent.
+std::string named_cookie_value(std::string_view cookie, std::string_view name);
+
 // The site's own login key, which today's gateway requests are signed with: the
 // "qqmusic_key" cookie of the text, else its "qm_keyst" cookie; "" when it has neither.
 std::string site_key_of(std::string_view cookie);

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <map>
 #include <string_view>
 
 #include "catalogue.h"
 #include "json_writer.h"
 #include "random_text.h"
+#include "request_cookies.h"
 
 namespace zarvex::standin {
 
@@ -18,26 +18,6 @@ namespace {
 
 const char kJsonType[] = "application/json; charset=utf-8";
 constexpr int kNoRights = 104003;
-
-// The cookies of a request's Cookie header, by name (the first of a name wins).
-std::map<std::string, std::string> request_cookies(const httplib::Request& req) {
-  std::map<std::string, std::string> cookies;
-  const std::string header = req.get_header_value("Cookie");
-  std::size_t pos = 0;
-  while (pos < header.size()) {
-    std::size_t end = header.find(';', pos);
-    if (end == std::string::npos) end = header.size();
-    std::string_view pair(header.data() + pos, end - pos);
-    while (!pair.empty() && pair.front() == ' ')
-      pair.remove_prefix(1);
-    const std::size_t eq = pair.find('=');
-    if (eq != std::string_view::npos) {
-      cookies.emplace(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
-    }
-    pos = end + 1;
-  }
-  return cookies;
-}
 
 std::string text_member(const rapidjson::Value& object, const char* name) {
   if (!object.IsObject()) return {};

@@ -9,6 +9,7 @@
 #include "ascii_text.h"
 #include "avatar_picture.h"
 #include "random_text.h"
+#include "request_cookies.h"
 
 namespace zarvex::standin {
 
@@ -170,18 +171,10 @@ void home_page(httplib::Response& res, const SiteOptions& options) {
 // The site's login: only an account signed in at the account service (uin and skey cookies)
 // gets the site's keys.
 void site_login(const httplib::Request& req, httplib::Response& res) {
-  const std::string cookies = req.get_header_value("Cookie");
-  const auto has = [&](std::string_view name) {
-    std::size_t pos = 0;
-    while ((pos = cookies.find(name, pos)) != std::string::npos) {
-      const bool starts = pos == 0 || cookies[pos - 1] == ' ' || cookies[pos - 1] == ';';
-      if (starts && pos + name.size() < cookies.size() && cookies[pos + name.size()] == '=' &&
-          pos + name.size() + 1 < cookies.size() && cookies[pos + name.size() + 1] != ';') {
-        return true;
-      }
-      pos += name.size();
-    }
-    return false;
+  const auto cookies = request_cookies(req);
+  const auto has = [&](const char* name) {
+    const auto it = cookies.find(name);
+    return it != cookies.end() && !it->second.empty();
   };
   if (!has("uin") || !has("skey")) {
     res.status = 403;

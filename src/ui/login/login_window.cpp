@@ -108,10 +108,7 @@ std::string LoginWindow::with_site_cookies(const std::string& cookie) const {
     if (key && (equals == std::string::npos || stale_keys_.count(pair.substr(equals + 1)))) {
       continue;
     }
-    const bool known = gbk_starts_with(text, name + "=") ||
-                       gbk_find(text, " " + name + "=") != std::string::npos ||
-                       gbk_find(text, ";" + name + "=") != std::string::npos;
-    if (known) continue;
+    if (!named_cookie_value(text, name).empty()) continue;  // the script saw it
     if (!text.empty()) text += "; ";
     text += pair;
   }
