@@ -10,7 +10,7 @@
 
 #include "engine/download_job.h"
 
-#include "engine/content_range.h"
+#include "engine/block_answer.h"
 #include "engine/engine_request.h"
 
 #include <curl/curl.h>
@@ -81,8 +81,7 @@ struct DownloadJob::Transfer {
   std::int64_t ask_last = -1;  // last byte asked for; -1: no range, the whole file
   bool checked = false;
   Verdict verdict = Verdict::ok;
-  std::string content_range;
-  std::string content_encoding;
+  AnswerHeaders headers;
   std::string why;          // what went wrong, for a verdict of bad_answer or write_error
   std::vector<char> piece;  // bytes received after pos, not yet written
 };
@@ -445,60 +444,35 @@ void DownloadJob::perform(Transfer& t) {
 }
 
 bool DownloadJob::check_answer(Transfer& t) {
-  using Verdict = Transfer::Verdict;
   t.checked = true;
   long status = 0;
   curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t length = -1;
   curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  if (!t.content_encoding.empty() && !equals_ignoring_case(t.content_encoding, "identity")) {
-    t.verdict = Verdict::bad_answer;  // the bytes would not be the file's
-    t.why = "the server sent the file encoded (" + t.content_encoding + ")";
-  } else if (status == 206 && t.ask_last >= 0) {
-    std::int64_t first = 0, last = 0, whole = 0;
-    // Only the range asked for (or a shorter one from its start) of this very file is taken.
-    if (!parse_content_range(t.content_range, first, last, whole) || first != t.pos ||
-        last < first || last >= t.block_end || (whole >= 0 && whole != total_size_)) {
-      t.verdict = Verdict::bad_answer;
-      t.why = "the server answered bytes " + std::to_string(t.pos) + "-" +
-              std::to_string(t.ask_last) + " with another range (" + t.content_range + ")";
-    } else {
-      t.stop_at = last + 1;
-    }
-  } else if (status == 200) {
-    // The whole file: right for the whole-file request and for a block that is the whole file;
-    // for any other block the server ignores ranges.
-    if (t.ask_last >= 0 && (t.pos != 0 || t.block_end != total_size_)) {
-      t.verdict = Verdict::whole_file;
-    } else if (size_known_ && length >= 0 && length != total_size_) {
-      t.verdict = Verdict::bad_answer;
-      t.why = "the file's size changed from " + std::to_string(total_size_) + " to " +
-              std::to_string(length) + " bytes";
-    }
-  } else if (status >= 500 || status == 408 || status == 429) {
-    t.verdict = Verdict::transient;
-  } else {
-    t.verdict = Verdict::bad_answer;
-    t.why = "the server answered with status " + std::to_string(status);
+  const BlockAsk ask{t.pos, t.ask_last, t.block_end, total_size_, size_known_};
+  AnswerJudgement j = judge_block_answer(ask, status, length, t.headers);
+  switch (j.verdict) {
+    case AnswerVerdict::ok:
+      if (j.stop_at >= 0) t.stop_at = j.stop_at;
+      break;
+    case AnswerVerdict::whole_file:
+      t.verdict = Transfer::Verdict::whole_file;
+      break;
+    case AnswerVerdict::bad_answer:
+      t.verdict = Transfer::Verdict::bad_answer;
+      t.why = std::move(j.why);
+      break;
+    case AnswerVerdict::transient:
+      t.verdict = Transfer::Verdict::transient;
+      break;
   }
-  return t.verdict == Verdict::ok;
+  return t.verdict == Transfer::Verdict::ok;
 }
 
 std::size_t DownloadJob::on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  std::string_view line(data, n);
-  if (line.substr(0, 5) == "HTTP/") {  // a new answer (after a redirect or an interim one)
-    t->content_range.clear();
-    t->content_encoding.clear();
-    return n;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return n;
-  std::string_view name = trim_header_text(line.substr(0, colon));
-  std::string_view value = trim_header_text(line.substr(colon + 1));
-  if (equals_ignoring_case(name, "Content-Range")) t->content_range = value;
-  if (equals_ignoring_case(name, "Content-Encoding")) t->content_encoding = value;
+  keep_answer_header(std::string_view(data, n), t->headers);
   return n;
 }
 

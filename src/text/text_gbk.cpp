@@ -15,6 +15,7 @@ std::string ascii_lower(std::string_view gbk) {
 }
 
 std::string_view gbk_text(std::string_view bytes) {
+  if (bytes.empty()) return bytes;  // an empty view may have no storage to search
   const void* zero = std::memchr(bytes.data(), 0, bytes.size());
   if (zero == nullptr) return bytes;
   return bytes.substr(0, static_cast<const char*>(zero) - bytes.data());

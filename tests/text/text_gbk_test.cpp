@@ -84,6 +84,9 @@ TEST(GbkText, EdgesAndEndOfText) {
   EXPECT_FALSE(gbk_ends_with("p3", ".mp3"));
   EXPECT_EQ(gbk_text(std::string("ab\0cd", 5)), "ab");
   EXPECT_EQ(gbk_text("abc"), "abc");
+  // An empty text without storage (a missing part of an answer) is read without touching it;
+  // the sanitizer build catches a search through its null start.
+  EXPECT_EQ(gbk_text(std::string_view()), "");
 }
 
 }  // namespace
