@@ -25,5 +25,27 @@ TEST(Codepage, RoundTripsAndSubstitutes) {
   EXPECT_EQ(utf8_from_gbk(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(Codepage, TellsUtf8FromGbk) {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"[musicset]\r\nsetdir=/x\r\n", true},
+      {"\xE4\xB8\xAD\xE6\x96\x87", true},    // 中文
+      {"\xF0\x9F\x8E\xB5", true},              // a four-byte character
+      {"\xD6\xD0\xCE\xC4", false},             // 中文 in GBK
+      {"\xB8\xE8\xCA\xD6", false},             // 歌手 in GBK
+      {"\xC0\xAF", false},                       // overlong "/"
+      {"\xE0\x80\xAF", false},                  // overlong "/" in three bytes
+      {"\xED\xA0\x80", false},                  // a surrogate
+      {"\xF4\x90\x80\x80", false},             // past U+10FFFF
+      {"x\xE4\xB8", false},                      // cut off at the end
+      {"\xE4\x41\xAD", false},                  // a letter inside a character
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.utf8) << c.bytes;
+}
+
 }  // namespace
 }  // namespace zarvex
