@@ -26,7 +26,8 @@ struct Globals {
       : endpoints(load_endpoints(places)),
         downloads(places, std::make_unique<ProgramEngine>(endpoints.http), ui) {}
   // The portable places of `program_folder` (UTF-8, without trailing "/").
-  Globals(const std::string& program_folder, Ui& ui) : Globals(portable_places(program_folder), ui) {}
+  Globals(const std::string& program_folder, Ui& ui)
+      : Globals(portable_places(program_folder), ui) {}
   Globals(const Globals&) = delete;
   Globals& operator=(const Globals&) = delete;
 

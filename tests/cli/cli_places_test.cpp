@@ -45,8 +45,7 @@ TEST(CliHelp, VersionAndEveryCommandsHelp) {
       // The help needs nothing: no cookie, no service, no settings.
       const CliRun run = test::run_cli({c.command, word});
       EXPECT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_EQ(run.out.rfind("usage: zarvex-cli [--home DIR] [--cookie TEXT] ", 0), 0u)
-          << run.out;
+      EXPECT_EQ(run.out.rfind("usage: zarvex-cli [--home DIR] [--cookie TEXT] ", 0), 0u) << run.out;
       EXPECT_NE(run.out.find(c.usage), std::string::npos) << run.out;
       EXPECT_EQ(run.err, "");
     }
@@ -102,8 +101,7 @@ TEST(CliPlaces, WithoutHomeTheUsersFoldersHoldSettingsAndSongs) {
     EXPECT_NE(shown.out.find("downth=7\n"), std::string::npos) << shown.out;
   }
   // Nothing beside the program: its folder may be one the user cannot write.
-  const std::string program_folder =
-      std::filesystem::path(test::cli_path()).parent_path().string();
+  const std::string program_folder = std::filesystem::path(test::cli_path()).parent_path().string();
   EXPECT_FALSE(std::filesystem::exists(program_folder + "/data"));
   EXPECT_FALSE(std::filesystem::exists(program_folder + "/downsong"));
 }

@@ -18,21 +18,32 @@ TEST(Places, InstalledFollowTheUsersFolders) {
     std::string settings_file, login_folder, download_folder;
   };
   const std::vector<Case> cases = {
-      {"nothing set", {"/home/u", "", "", ""},
-       "/home/u/.config/zarvex/musicsetting.ini", "/home/u/.local/share/zarvex",
+      {"nothing set",
+       {"/home/u", "", "", ""},
+       "/home/u/.config/zarvex/musicsetting.ini",
+       "/home/u/.local/share/zarvex",
        "/home/u/Music/Zarvex"},
-      {"xdg folders", {"/home/u", "/cfg/", "/dat", "/home/u/Musik"},
-       "/cfg/zarvex/musicsetting.ini", "/dat/zarvex", "/home/u/Musik/Zarvex"},
+      {"xdg folders",
+       {"/home/u", "/cfg/", "/dat", "/home/u/Musik"},
+       "/cfg/zarvex/musicsetting.ini",
+       "/dat/zarvex",
+       "/home/u/Musik/Zarvex"},
       // The convention ignores relative folders.
-      {"relative xdg folders", {"/home/u/", "cfg", "./dat", "Music"},
-       "/home/u/.config/zarvex/musicsetting.ini", "/home/u/.local/share/zarvex",
+      {"relative xdg folders",
+       {"/home/u/", "cfg", "./dat", "Music"},
+       "/home/u/.config/zarvex/musicsetting.ini",
+       "/home/u/.local/share/zarvex",
        "/home/u/Music/Zarvex"},
       // xdg-user-dir answers the home folder when no music folder is set.
-      {"music folder is home", {"/home/u", "", "", "/home/u"},
-       "/home/u/.config/zarvex/musicsetting.ini", "/home/u/.local/share/zarvex",
+      {"music folder is home",
+       {"/home/u", "", "", "/home/u"},
+       "/home/u/.config/zarvex/musicsetting.ini",
+       "/home/u/.local/share/zarvex",
        "/home/u/Music/Zarvex"},
-      {"music folder in Chinese", {"/home/u", "", "", "/home/u/音乐/"},
-       "/home/u/.config/zarvex/musicsetting.ini", "/home/u/.local/share/zarvex",
+      {"music folder in Chinese",
+       {"/home/u", "", "", "/home/u/音乐/"},
+       "/home/u/.config/zarvex/musicsetting.ini",
+       "/home/u/.local/share/zarvex",
        "/home/u/音乐/Zarvex"},
   };
   for (const Case& c : cases) {

@@ -50,9 +50,9 @@ TEST_F(SessionFileTest, ASavedSessionComesBackReadableByItsOwnerAlone) {
 }
 
 TEST_F(SessionFileTest, TextsWithALineBreakAreNotSaved) {
-  for (const StoredSession& bad : {StoredSession{"1\n", "c", "g", ""},
-                                   StoredSession{"1", "a=b\r\nuin=2", "g", ""},
-                                   StoredSession{"1", "c", "g\n", ""}}) {
+  for (const StoredSession& bad :
+       {StoredSession{"1\n", "c", "g", ""}, StoredSession{"1", "a=b\r\nuin=2", "g", ""},
+        StoredSession{"1", "c", "g\n", ""}}) {
     EXPECT_FALSE(save_session(folder_, bad));
     EXPECT_FALSE(load_session(folder_).has_value());
   }

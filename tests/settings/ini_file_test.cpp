@@ -173,20 +173,18 @@ TEST_F(IniFileTest, Utf8FormReadsGbkFilesAndWritesUtf8) {
   };
   const std::vector<Case> cases = {
       {"utf-8 stays", "[s]\r\nk=歌手\r\n", "n", "1", "k", "歌手", "[s]\r\nk=歌手\r\nn=1\r\n"},
-      {"gbk becomes utf-8", "; \xD6\xD0\r\n[s]\r\nk=\xB8\xE8\xCA\xD6\r\n", "n", "中", "k",
-       "歌手", "; 中\r\n[s]\r\nk=歌手\r\nn=中\r\n"},
+      {"gbk becomes utf-8", "; \xD6\xD0\r\n[s]\r\nk=\xB8\xE8\xCA\xD6\r\n", "n", "中", "k", "歌手",
+       "; 中\r\n[s]\r\nk=歌手\r\nn=中\r\n"},
       {"lone lead byte before a line end", "[s]\nk=a\x81\nm=2\n", "n", "3", "m", "2",
        "[s]\nk=a?\nm=2\nn=3\n"},
   };
   for (const auto& c : cases) {
     put(c.before);
-    EXPECT_EQ(read_ini_value(path_, "s", c.read_key, "<default>", IniTextForm::utf8),
-              c.read_value)
+    EXPECT_EQ(read_ini_value(path_, "s", c.read_key, "<default>", IniTextForm::utf8), c.read_value)
         << c.name;
     ASSERT_TRUE(write_ini_value(path_, "s", c.key, c.value, IniTextForm::utf8)) << c.name;
     EXPECT_EQ(contents(), c.after) << c.name;
-    EXPECT_EQ(read_ini_value(path_, "s", c.key, "<default>", IniTextForm::utf8), c.value)
-        << c.name;
+    EXPECT_EQ(read_ini_value(path_, "s", c.key, "<default>", IniTextForm::utf8), c.value) << c.name;
   }
 }
 

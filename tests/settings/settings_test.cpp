@@ -29,8 +29,8 @@ class SettingsTest : public ::testing::Test {
   }
   // The stored text (GBK, as the record holds it); the file itself is UTF-8.
   std::string stored(const char* key) {
-    return gbk_from_utf8(read_ini_value(settings_file_path(home_), "musicset", key, "<missing>",
-                                        IniTextForm::utf8));
+    return gbk_from_utf8(
+        read_ini_value(settings_file_path(home_), "musicset", key, "<missing>", IniTextForm::utf8));
   }
   std::string file_text() const {
     std::ifstream in(settings_file_path(home_), std::ios::binary);
@@ -79,7 +79,8 @@ TEST_F(SettingsTest, StoredValuesAreReadWithTheirRules) {
        {home_ + "/downsong", 3, 7, "", false, 3, "utf-8"}},
       {"[musicset]\r\ndownth=\xA3\xB3\xA3\xB2\r\ndownnum=0\r\n",
        {home_ + "/downsong", 32, 2, "", true, 3, "utf-8"}},
-      {"[musicset]\r\ndownth=33\r\ndownnum=20\r\n", {home_ + "/downsong", 3, 2, "", true, 20, "utf-8"}},
+      {"[musicset]\r\ndownth=33\r\ndownnum=20\r\n",
+       {home_ + "/downsong", 3, 2, "", true, 20, "utf-8"}},
       {"[musicset]\r\ndownlrc=01\r\n", {home_ + "/downsong", 3, 2, "", false, 3, "utf-8"}},
       {"[musicset]\r\ndownlrc=\r\n", {home_ + "/downsong", 3, 2, "", false, 3, "utf-8"}},
       // An empty stored folder would name the file-system root; it reads as the default.
@@ -320,8 +321,8 @@ TEST_F(SettingsTest, OldGbkFileIsReadAndSavedAsUtf8) {
   const std::string folder = gbk_from_utf8("/音乐/下载");
   const std::string pattern = gbk_from_utf8("%歌手%-%歌曲名%");
   put_ini("; " + gbk_from_utf8("旧版本") + "\r\n[musicset]\r\nsetdir=" + folder +
-          "\r\ncustomname=" + pattern + "\r\nnametype=5\r\n[service]\r\nmaker_site=" +
-          gbk_from_utf8("站") + "\r\n");
+          "\r\ncustomname=" + pattern +
+          "\r\nnametype=5\r\n[service]\r\nmaker_site=" + gbk_from_utf8("站") + "\r\n");
   ASSERT_FALSE(is_valid_utf8(file_text()));
   SettingsStore store(home_);
   store.load_settings();
@@ -347,7 +348,7 @@ TEST_F(SettingsTest, OldGbkFileIsReadAndSavedAsUtf8) {
 
 TEST_F(SettingsTest, LyricsCodeIsUtf8UnlessGbk) {
   const std::pair<const char*, const char*> cases[] = {
-      {nullptr, "utf-8"}, {"gbk", "gbk"}, {"GBK", "gbk"},     {"utf-8", "utf-8"},
+      {nullptr, "utf-8"}, {"gbk", "gbk"},    {"GBK", "gbk"},   {"utf-8", "utf-8"},
       {"", "utf-8"},      {"big5", "utf-8"}, {" gbk ", "gbk"},
   };
   for (const auto& [value, expected] : cases) {
