@@ -95,8 +95,7 @@ bool restore_sign_in(Session& session, QLabel* avatar_box, LoginSlots& results,
   session.store(stored->uin, stored->cookie, stored->g_tk);
   session.set_logged_in(true);
   results.restore({stored->cookie, stored->g_tk, stored->uin, true});
-  // The browser's cookies come back with its profile, before the next login window opens.
-  login_profile(login_folder);
+  // The browser's profile, and with it the web engine, starts only with the next login window.
   show_round_avatar(stored->avatar_png, avatar_box);
   return true;
 }
