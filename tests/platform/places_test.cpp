@@ -69,7 +69,9 @@ TEST(Places, PortableKeepEverythingInTheProgramFolder) {
 TEST(Places, PrivateFolderIsTheOwnersAlone) {
   test::ScratchFolder dir;
   for (const std::string& folder : {dir.file("a/b/login"), dir.file("open")}) {
-    if (folder.ends_with("open")) ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    if (folder.ends_with("open")) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
     ASSERT_TRUE(create_private_folder(folder)) << folder;
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
