@@ -7,8 +7,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,22 @@ bool same_as_media(const std::string& path, const std::string& media) {
   std::string expected(static_cast<std::size_t>(size), '\0');
   standin::media_file_bytes(media, 0, expected.data(), expected.size());
   return bytes == expected;
+}
+
+// The cookie text a page of `address` sees in the browser profile's store.
+QString page_cookie_text(LoginProfile& profile, const QUrl& address) {
+  QWebEnginePage page(profile.profile());
+  QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+  page.load(address);
+  if (!loaded.wait(20000) && loaded.isEmpty()) return QStringLiteral("<not loaded>");
+  QString text = QStringLiteral("<no answer>");
+  bool answered = false;
+  page.runJavaScript(QStringLiteral("document.cookie"), [&](const QVariant& value) {
+    text = value.toString();
+    answered = true;
+  });
+  static_cast<void>(QTest::qWaitFor([&] { return answered; }, 20000));
+  return text;
 }
 
 // The program with its home folder pointed at a fresh stand-in; signed in unless asked not to.
@@ -395,7 +412,11 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(::stat(folder.c_str(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
     LoginProfile& profile = login_profile(folder);
-    QVERIFY(!test::stored_skey(profile).isEmpty());
+    const QString skey = test::stored_skey(profile);
+    QVERIFY(!skey.isEmpty());
+    const QUrl login_page(QString::fromStdString(program.globals().endpoints.login) +
+                          QStringLiteral("/"));
+    QVERIFY(page_cookie_text(profile, login_page).contains(QStringLiteral("skey=") + skey));
 
     program.start();
     const std::size_t boxes_before = program.boxes.size();
@@ -434,20 +455,9 @@ class DesktopEndToEndTest : public QObject {
              QStringLiteral("点击头像登录QQ账号后使用哟"));
     QVERIFY(!load_session(folder).has_value());
 
-    // The store reports every cookie it still holds, then a marker set after the request: none
-    // of the login's came before it.
-    QStringList reported;
-    connect(&profile, &LoginProfile::cookie_added, this,
-            [&](const QNetworkCookie& cookie) { reported << QString::fromLatin1(cookie.name()); });
-    QWebEngineCookieStore* store = profile.profile()->cookieStore();
-    store->loadAllCookies();
-    QNetworkCookie marker("zarvex_marker", "1");
-    marker.setDomain(QStringLiteral("127.0.0.1"));
-    marker.setPath(QStringLiteral("/"));
-    store->setCookie(marker, QUrl(QStringLiteral("http://127.0.0.1/")));
-    QTRY_VERIFY_WITH_TIMEOUT(reported.contains(QStringLiteral("zarvex_marker")), 20000);
-    QCOMPARE(reported, QStringList{QStringLiteral("zarvex_marker")});
-    store->deleteCookie(marker, QUrl(QStringLiteral("http://127.0.0.1/")));
+    // What the login browser's store still gives a page of the login host: nothing of the
+    // login (before signing out, the same page saw its skey).
+    QCOMPARE(page_cookie_text(profile, login_page), QString());
 
     program.start();
     QVERIFY(!program.globals().session.logged_in());
