@@ -9,7 +9,7 @@ namespace zarvex::cli {
 
 CliSetup cli_setup(const Context& context) {
   CliSetup setup;
-  setup.endpoints = load_endpoints(context.home);
+  setup.endpoints = load_endpoints(context.places);
   const std::string cookie = gbk_from_utf8(context.cookie);
   if (!cookie.empty()) {
     SessionKeys keys = derive_session_keys(cookie);

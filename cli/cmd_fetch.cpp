@@ -124,7 +124,7 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
   catch_stop_signals();
 
   // Trusts what the service requests of --home trust (its ca_file).
-  DownloadEngine engine(load_endpoints(context.home).http);
+  DownloadEngine engine(load_endpoints(context.places).http);
   // PATH names the file to write, unless it is a folder that exists or ends with "/".
   std::string path = gbk_from_utf8(request.path);
   const bool is_folder = (!path.empty() && path.back() == '/') || is_directory(path);

@@ -148,7 +148,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     }
   }
 
-  DownloadManager manager(context.home, std::make_unique<ProgramEngine>(setup.endpoints.http), ui);
+  DownloadManager manager(context.places, std::make_unique<ProgramEngine>(setup.endpoints.http),
+                          ui);
   manager.settings().load_settings();
   manager.refresh_finished_list();
 

@@ -14,7 +14,8 @@
 namespace zarvex::cli {
 namespace {
 
-const char* const kKeys[] = {"setdir", "downth", "nametype", "customname", "downlrc", "downnum"};
+const char* const kKeys[] = {"setdir",  "downth",  "nametype", "customname",
+                             "downlrc", "downnum", "lrccode"};
 
 void print_settings(const Settings& s) {
   std::printf("setdir=%s\n", utf8_from_gbk(s.setdir).c_str());
@@ -23,6 +24,7 @@ void print_settings(const Settings& s) {
   std::printf("customname=%s\n", utf8_from_gbk(s.customname).c_str());
   std::printf("downlrc=%d\n", s.downlrc ? 1 : 0);
   std::printf("downnum=%d\n", s.downnum);
+  std::printf("lrccode=%s\n", s.lrccode.c_str());
 }
 
 int run_settings(Context& context, const std::vector<std::string>& args) {
@@ -30,7 +32,7 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: zarvex-cli [--home DIR] settings [KEY VALUE]\n");
     return 2;
   }
-  SettingsStore store(context.home);
+  SettingsStore store(context.places);
   store.load_settings();
   if (args.empty()) {
     print_settings(store.snapshot());
@@ -44,11 +46,25 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
   if (!known) {
     std::fprintf(stderr,
                  "zarvex-cli: unknown setting '%s' (setdir, downth, nametype, customname, "
-                 "downlrc, downnum)\n",
+                 "downlrc, downnum, lrccode)\n",
                  key.c_str());
     return 2;
   }
   const std::string value = gbk_from_utf8(args[1]);
+  // Not in the settings window: written as it is, once it names a code the lyrics know.
+  if (key == "lrccode") {
+    if (value != "utf-8" && value != "gbk") {
+      std::fprintf(stderr, "zarvex-cli: lrccode is utf-8 or gbk\n");
+      return 1;
+    }
+    if (!store.write_setting(key, value)) {
+      std::fprintf(stderr, "zarvex-cli: 保存设置失败\n");
+      return 1;
+    }
+    store.load_settings();
+    print_settings(store.snapshot());
+    return 0;
+  }
 
   // The window's boxes as it fills them: the texts of the file and the record's rule and lyrics.
   const Settings current = store.snapshot();

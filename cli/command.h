@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/places.h"
+
 namespace zarvex::cli {
 
 // What every command gets: the options that stand before the command word.
 struct Context {
-  std::string home;    // program folder (settings in data/musicsetting.ini); UTF-8
+  std::string home;    // the program folder --home names; empty without it (UTF-8)
+  Places places;       // where the settings and the songs live (from --home, else found)
   std::string cookie;  // login cookie text given with --cookie; empty when not signed in
 };
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "command.h"
-#include "platform/program_folder.h"
+#include "platform/places.h"
+#include "update/update_notice.h"
 
 namespace zarvex::cli {
 
@@ -17,12 +18,19 @@ std::vector<Command>& commands() {
 
 namespace {
 
+constexpr const char* kOptions = "[--home DIR] [--cookie TEXT]";
+
 void print_help(std::FILE* out) {
   std::fprintf(out,
-               "usage: zarvex-cli [--home DIR] [--cookie TEXT] COMMAND [ARGS]\n\n"
-               "  --home DIR     program folder; settings are read from DIR/data/musicsetting.ini\n"
+               "usage: zarvex-cli %s COMMAND [ARGS]\n"
+               "       zarvex-cli COMMAND --help | --help | --version\n\n"
+               "  --home DIR     a program folder of its own: settings in\n"
+               "                 DIR/data/musicsetting.ini, songs in DIR/downsong\n"
+               "                 (without it: ~/.config/zarvex/musicsetting.ini, or\n"
+               "                 $XDG_CONFIG_HOME/zarvex, and songs in ~/Music/Zarvex)\n"
                "  --cookie TEXT  login cookie text (as the sign-in page leaves it)\n\n"
-               "commands:\n");
+               "commands:\n",
+               kOptions);
   auto sorted = commands();
   std::sort(sorted.begin(), sorted.end(),
             [](const Command& a, const Command& b) { return a.name < b.name; });
@@ -30,6 +38,11 @@ void print_help(std::FILE* out) {
     std::string head = c.name + (c.usage.empty() ? "" : " " + c.usage);
     std::fprintf(out, "  %-44s %s\n", head.c_str(), c.summary.c_str());
   }
+}
+
+void print_command_help(const Command& command) {
+  std::printf("usage: zarvex-cli %s %s%s%s\n\n  %s\n", kOptions, command.name.c_str(),
+              command.usage.empty() ? "" : " ", command.usage.c_str(), command.summary.c_str());
 }
 
 }  // namespace
@@ -44,6 +57,11 @@ int main(int argc, char** argv) {
     const std::string& w = words[i];
     if (w == "--help" || w == "-h") {
       print_help(stdout);
+      return 0;
+    }
+    if (w == "--version") {
+      std::printf("zarvex-cli %.*s\n", static_cast<int>(zarvex::program_version.size()),
+                  zarvex::program_version.data());
       return 0;
     }
     if (w == "--home" || w == "--cookie") {
@@ -64,11 +82,16 @@ int main(int argc, char** argv) {
     print_help(stderr);
     return 2;
   }
-  if (context.home.empty()) context.home = zarvex::program_folder();
   const std::string name = words[i];
   std::vector<std::string> args(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
   for (const auto& c : commands()) {
-    if (c.name == name) return c.run(context, args);
+    if (c.name != name) continue;
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      print_command_help(c);
+      return 0;
+    }
+    context.places = zarvex::find_places(context.home);
+    return c.run(context, args);
   }
   std::fprintf(stderr, "zarvex-cli: unknown command '%s' (see --help)\n", name.c_str());
   return 2;

@@ -122,6 +122,18 @@ pass "dpkg -i $(basename "$deb")"
 zarvex-cli --help >"$work/help.txt" || fail "zarvex-cli --help exited with $?"
 grep -q 'search KEYWORD' "$work/help.txt" || fail "zarvex-cli --help did not list its commands"
 pass "command -v zarvex-cli = /usr/bin/zarvex-cli; zarvex-cli --help lists its commands"
+[ "$(zarvex-cli --version)" = "zarvex-cli $version" ] || fail "zarvex-cli --version is not $version"
+[ "$(/usr/bin/zarvex --version)" = "zarvex $version" ] || fail "zarvex --version is not $version"
+# A user with a fresh home folder: the settings go to ~/.config/zarvex, songs to ~/Music/Zarvex.
+user_home="$work/user-home"
+mkdir "$user_home"
+env -i HOME="$user_home" PATH=/usr/bin:/bin zarvex-cli settings downth 5 >/dev/null ||
+  fail "zarvex-cli settings downth 5 with a fresh HOME"
+grep -q '^downth=5' "$user_home/.config/zarvex/musicsetting.ini" ||
+  fail "the setting is not in ~/.config/zarvex/musicsetting.ini"
+env -i HOME="$user_home" PATH=/usr/bin:/bin zarvex-cli settings |
+  grep -qx "setdir=$user_home/Music/Zarvex" || fail "the download folder is not ~/Music/Zarvex"
+pass "--version; with a fresh HOME a setting lands in ~/.config/zarvex and songs go to ~/Music/Zarvex"
 # The other two load every library they link before reading their options, so a missing
 # dependency shows here too.
 /usr/bin/zarvex --help >/dev/null || fail "zarvex --help exited with $?"

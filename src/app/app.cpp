@@ -5,7 +5,9 @@
 
 namespace zarvex {
 
-App::App(const std::string& program_folder) : globals_(program_folder, ui_) {
+App::App(const std::string& program_folder) : App(portable_places(program_folder)) {}
+
+App::App(const Places& places) : globals_(places, ui_) {
   window_ = std::make_unique<MainWindow>(globals_.window_services(ui_, workers_));
   ui_.attach(window_.get());
 }

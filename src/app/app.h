@@ -17,6 +17,8 @@ class App {
  public:
   // `program_folder`: UTF-8, without trailing "/"; settings live in its data/ folder.
   explicit App(const std::string& program_folder);
+  // Settings, login and songs where `places` put them.
+  explicit App(const Places& places);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -20,11 +20,14 @@
 namespace zarvex {
 
 struct Globals {
-  // `program_folder`: UTF-8, without trailing "/". `ui` shows what the download routines say
-  // and must outlive this object.
+  // `places`: where the settings, the login and the songs live. `ui` shows what the download
+  // routines say and must outlive this object.
+  Globals(const Places& places, Ui& ui)
+      : endpoints(load_endpoints(places)),
+        downloads(places, std::make_unique<ProgramEngine>(endpoints.http), ui) {}
+  // The portable places of `program_folder` (UTF-8, without trailing "/").
   Globals(const std::string& program_folder, Ui& ui)
-      : endpoints(load_endpoints(program_folder)),
-        downloads(program_folder, std::make_unique<ProgramEngine>(endpoints.http), ui) {}
+      : Globals(portable_places(program_folder), ui) {}
   Globals(const Globals&) = delete;
   Globals& operator=(const Globals&) = delete;
 

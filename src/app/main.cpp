@@ -11,14 +11,21 @@
 
 #include "app/app.h"
 #include "app/translations.h"
-#include "platform/program_folder.h"
+#include "platform/places.h"
+#include "update/update_notice.h"
 
 namespace {
 
 void usage(std::FILE* out) {
   std::fprintf(out,
                "usage: zarvex [--home DIR]\n\n"
-               "  --home DIR  program folder; settings are read from DIR/data/musicsetting.ini\n\n"
+               "  --home DIR  a program folder of its own: settings in DIR/data/musicsetting.ini,\n"
+               "              songs in DIR/downsong (the same when the program's own folder\n"
+               "              holds a data folder)\n"
+               "  --version   the version\n\n"
+               "Otherwise the settings are in $XDG_CONFIG_HOME/zarvex (~/.config/zarvex), the\n"
+               "login in $XDG_DATA_HOME/zarvex (~/.local/share/zarvex) and the songs in the\n"
+               "music folder's Zarvex folder (~/Music/Zarvex).\n"
                "scripts/demo.sh starts the program against a local stand-in of the service.\n");
 }
 
@@ -30,6 +37,11 @@ int main(int argc, char** argv) {
       usage(stdout);
       return 0;
     }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("zarvex %.*s\n", static_cast<int>(zarvex::program_version.size()),
+                  zarvex::program_version.data());
+      return 0;
+    }
   }
   // The login window's web engine refuses to run as root inside its sandbox.
   if (::geteuid() == 0) {
@@ -39,6 +51,8 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zarvex"));
+  // The desktop matches the windows with the menu entry (its icon and name) by this.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zarvex.Zarvex"));
   QApplication::setQuitOnLastWindowClosed(false);
   zarvex::install_qt_translations(application);
 
@@ -58,10 +72,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (home.empty()) home = zarvex::program_folder();
 
   // Built once and never freed: workers may run until the process ends.
-  auto* app = new zarvex::App(home);
+  auto* app = new zarvex::App(zarvex::find_places(home));
   QObject::connect(&app->main_window(), &zarvex::MainWindow::end_program_requested,
                    [] { zarvex::end_program(); });
   zarvex::MainWindow& window = app->main_window();

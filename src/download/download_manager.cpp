@@ -44,7 +44,10 @@ ListedState state_of(const std::string& status) {
 
 DownloadManager::DownloadManager(std::string program_folder, std::unique_ptr<TaskEngine> engine,
                                  Ui& ui)
-    : settings_(std::move(program_folder)),
+    : DownloadManager(portable_places(program_folder), std::move(engine), ui) {}
+
+DownloadManager::DownloadManager(Places places, std::unique_ptr<TaskEngine> engine, Ui& ui)
+    : settings_(std::move(places)),
       ui_(ui),
       download_list_(download_list_titles()),
       finished_list_(finished_list_titles()),

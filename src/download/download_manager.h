@@ -39,6 +39,8 @@ class DownloadManager {
  public:
   // `program_folder` is UTF-8; `ui` must outlive the manager. Settings are not loaded here.
   DownloadManager(std::string program_folder, std::unique_ptr<TaskEngine> engine, Ui& ui);
+  // The same with the settings where `places` put them.
+  DownloadManager(Places places, std::unique_ptr<TaskEngine> engine, Ui& ui);
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
 

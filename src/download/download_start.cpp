@@ -1,6 +1,7 @@
 #include "download/download_start.h"
 
 #include "download/file_naming.h"
+#include "download/lyric_file.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/quality.h"
@@ -75,7 +76,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     result.outcome = StartOutcome::exists;
     return result;
   }
-  if (settings.downlrc) write_file(lyric_path, lyrics);
+  if (settings.downlrc) write_file(lyric_path, lyric_file_bytes(lyrics, settings.lrccode));
   const bool start_now = manager.count_running_tasks() < settings.downnum;
   result.task = manager.admit_task(address, size, result.path, result.base_name, start_now);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;

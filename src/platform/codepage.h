@@ -11,4 +11,8 @@ namespace zarvex {
 std::string gbk_from_utf8(std::string_view utf8);
 std::string utf8_from_gbk(std::string_view gbk);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF). Plain ASCII is.
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace zarvex

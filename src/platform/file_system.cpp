@@ -116,7 +116,7 @@ std::optional<std::string> read_file(std::string_view gbk_path) {
   return content;
 }
 
-bool write_file(std::string_view gbk_path, std::string_view bytes) {
+bool write_file(std::string_view gbk_path, std::string_view bytes, unsigned mode) {
   if (gbk_path.empty()) return false;
   static std::atomic<unsigned> counter{0};
   const std::string path = native_path(gbk_path);
@@ -126,7 +126,8 @@ bool write_file(std::string_view gbk_path, std::string_view bytes) {
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string temporary = folder + ".zarvex" + std::to_string(::getpid()) + "-" +
                                 std::to_string(counter.fetch_add(1)) + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return false;
   const bool written = write_all(fd, bytes);
   const bool closed = ::close(fd) == 0;

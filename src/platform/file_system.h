@@ -37,7 +37,8 @@ std::vector<std::string> list_files(std::string_view gbk_folder);
 std::optional<std::string> read_file(std::string_view gbk_path);
 
 // Replaces the file's content with `bytes`: written beside it under a temporary name and then
-// renamed over it, so a failed write never leaves a cut-off file. True on success.
-bool write_file(std::string_view gbk_path, std::string_view bytes);
+// renamed over it, so a failed write never leaves a cut-off file. The file gets the permission
+// bits `mode` (less the umask); 0600 for a file only its owner may read. True on success.
+bool write_file(std::string_view gbk_path, std::string_view bytes, unsigned mode = 0666);
 
 }  // namespace zarvex

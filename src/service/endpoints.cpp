@@ -27,18 +27,22 @@ constexpr EndpointKey endpoint_keys[] = {
 }  // namespace
 
 Endpoints load_endpoints(const std::string& program_folder) {
+  return load_endpoints(portable_places(program_folder));
+}
+
+Endpoints load_endpoints(const Places& places) {
   Endpoints endpoints;
-  const IniEntries service = read_ini_section(settings_file_path(program_folder), "service");
+  const IniEntries service = read_ini_section(places.settings_file, "service", IniTextForm::utf8);
   for (const EndpointKey& entry : endpoint_keys) {
-    const std::string text = ini_entry_value(service, entry.key);
+    const std::string text = gbk_from_utf8(ini_entry_value(service, entry.key));
     const std::string_view value = entry.base ? without_trailing_slashes(text) : text;
     if (!value.empty()) endpoints.*entry.member = std::string(value);
   }
 
   endpoints.site_login = ini_entry_value(service, "site_login") != "0";
 
-  std::string ca_file = utf8_from_gbk(ini_entry_value(service, "ca_file"));
-  if (!ca_file.empty() && ca_file.front() != '/') ca_file = program_folder + "/" + ca_file;
+  std::string ca_file = ini_entry_value(service, "ca_file");
+  if (!ca_file.empty() && ca_file.front() != '/') ca_file = places.base_folder + "/" + ca_file;
   endpoints.http.ca_file = std::move(ca_file);
   return endpoints;
 }

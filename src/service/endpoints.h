@@ -1,11 +1,12 @@
 #pragma once
 // Where the outside services live. The addresses are configuration: section "service" of the
-// settings file (data/musicsetting.ini under the program folder); a key that is missing or
+// settings file (musicsetting.ini where the places put it); a key that is missing or
 // empty keeps the public service's own address.
 
 #include <string>
 
 #include "net/http_options.h"
+#include "platform/places.h"
 
 namespace zarvex {
 
@@ -28,8 +29,10 @@ struct Endpoints {
   bool site_login = true;
 };
 
-// Reads the endpoints of a program folder (UTF-8 path). A relative ca_file is taken relative
-// to the program folder.
+// Reads the endpoints of the places' settings file. A relative ca_file is taken relative to the
+// places' base folder (the program folder when portable).
+Endpoints load_endpoints(const Places& places);
+// The same for the portable places of a program folder (UTF-8 path).
 Endpoints load_endpoints(const std::string& program_folder);
 
 }  // namespace zarvex

@@ -26,4 +26,13 @@ void LoginSlots::abandon_completion() {
   busy_ = false;
 }
 
+void LoginSlots::restore(LoginResult remembered) {
+  result_ = std::move(remembered);
+  result_.ok = true;
+}
+
+void LoginSlots::clear() {
+  result_ = LoginResult{};
+}
+
 }  // namespace zarvex

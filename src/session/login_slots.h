@@ -27,6 +27,11 @@ class LoginSlots {
   // The window went away while the cookie text was being read; the slots stay as they were.
   void abandon_completion();
 
+  // A login remembered from an earlier run counts as the last completed one.
+  void restore(LoginResult remembered);
+  // Signed out: as if no login had ever completed.
+  void clear();
+
   bool busy() const { return busy_; }
   // Copies of the slots, whether or not the last attempt completed.
   LoginResult result() const { return result_; }

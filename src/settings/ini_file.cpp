@@ -13,6 +13,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/codepage.h"
+
 namespace zarvex {
 namespace {
 
@@ -141,6 +143,26 @@ bool read_file(const std::string& path, std::string& out) {
   return true;
 }
 
+// The file's text in `form`: a GBK file of an earlier version becomes UTF-8 line by line, so
+// no line end is taken into a character the conversion could not decode.
+std::string text_in_form(std::string text, IniTextForm form) {
+  if (form == IniTextForm::bytes || is_valid_utf8(text)) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    out += utf8_from_gbk(std::string_view(text).substr(pos, end - pos));
+    std::size_t after = end;
+    while (after < text.size() && (text[after] == '\r' || text[after] == '\n'))
+      ++after;
+    out.append(text, end, after - end);
+    pos = after;
+  }
+  return out;
+}
+
 bool replace_file(const std::string& path, const std::string& contents) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -183,8 +205,8 @@ bool has_line_break(std::string_view s) {
 }  // namespace
 
 std::string read_ini_value(const std::string& path, std::string_view section, std::string_view key,
-                           std::string_view default_value) {
-  return ini_entry_value(read_ini_section(path, section), key, default_value);
+                           std::string_view default_value, IniTextForm form) {
+  return ini_entry_value(read_ini_section(path, section, form), key, default_value);
 }
 
 std::string ini_entry_value(const IniEntries& entries, std::string_view key,
@@ -196,11 +218,12 @@ std::string ini_entry_value(const IniEntries& entries, std::string_view key,
   return std::string(default_value);
 }
 
-IniEntries read_ini_section(const std::string& path, std::string_view section) {
+IniEntries read_ini_section(const std::string& path, std::string_view section, IniTextForm form) {
   section = trim_blanks(section);
   IniEntries entries;
   std::string text;
   if (!read_file(path, text)) return entries;
+  text = text_in_form(std::move(text), form);
   bool seen_section = false;
   bool in_section = false;
   for (const Line& line : split_lines(text)) {
@@ -297,14 +320,20 @@ std::string with_entry(const std::string& text, std::string_view section, std::s
 }  // namespace
 
 bool write_ini_value(const std::string& path, std::string_view section, std::string_view key,
-                     std::string_view value) {
-  return write_ini_values(path, section, {{std::string(key), std::string(value)}});
+                     std::string_view value, IniTextForm form) {
+  return write_ini_values(path, section, {{std::string(key), std::string(value)}}, form);
 }
 
-bool write_ini_values(const std::string& path, std::string_view section,
-                      const IniEntries& entries) {
-  for (const auto& [key, value] : entries)
+bool write_ini_values(const std::string& path, std::string_view section, const IniEntries& entries,
+                      IniTextForm form) {
+  for (const auto& [key, value] : entries) {
     if (!valid_entry(section, key, value)) return false;
+    // A byte that is not UTF-8 would turn the whole file into one read as GBK.
+    if (form == IniTextForm::utf8 &&
+        !(is_valid_utf8(section) && is_valid_utf8(key) && is_valid_utf8(value))) {
+      return false;
+    }
+  }
   if (entries.empty()) return true;
 
   std::lock_guard lock(write_mutex());
@@ -312,6 +341,7 @@ bool write_ini_values(const std::string& path, std::string_view section,
   // Read inside the lock: what another program saved meanwhile stays.
   std::string text;
   read_file(path, text);
+  text = text_in_form(std::move(text), form);
   for (const auto& [key, value] : entries)
     text = with_entry(text, section, key, value);
   return replace_file(path, text);

@@ -44,10 +44,18 @@ bool is_blank_text(std::string_view s) {
   return s.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// "gbk" in any letter case keeps the old form; every other value is the default.
+std::string lrc_code_of(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == "gbk" ? "gbk" : "utf-8";
+}
+
 }  // namespace
 
 std::string settings_file_path(const std::string& program_folder) {
-  return program_folder + "/data/musicsetting.ini";
+  return portable_places(program_folder).settings_file;
 }
 
 std::int32_t setting_integer(std::string_view gbk_text) {
@@ -94,27 +102,31 @@ std::string setting_problem(std::string_view key, std::string_view gbk_text) {
   return {};
 }
 
-SettingsStore::SettingsStore(std::string program_folder)
-    : program_folder_(std::move(program_folder)), file_path_(settings_file_path(program_folder_)) {}
+SettingsStore::SettingsStore(const std::string& program_folder)
+    : SettingsStore(portable_places(program_folder)) {}
+
+SettingsStore::SettingsStore(Places places) : places_(std::move(places)) {}
 
 std::string SettingsStore::default_download_folder() const {
-  return gbk_from_utf8(program_folder_) + "/downsong";
+  return gbk_from_utf8(places_.download_folder);
 }
 
+// The file holds UTF-8; the record and the callers hold GBK.
 std::string SettingsStore::read_setting(std::string_view key,
                                         std::string_view default_value) const {
-  return read_ini_value(file_path_, kSection, key, default_value);
+  return gbk_from_utf8(
+      read_ini_value(file_path(), kSection, key, utf8_from_gbk(default_value), IniTextForm::utf8));
 }
 
 bool SettingsStore::write_setting(std::string_view key, std::string_view value) const {
-  return write_ini_value(file_path_, kSection, key, value);
+  return write_ini_value(file_path(), kSection, key, utf8_from_gbk(value), IniTextForm::utf8);
 }
 
 void SettingsStore::load_settings() {
   // One read of the file for all keys.
-  const IniEntries section = read_ini_section(file_path_, kSection);
+  const IniEntries section = read_ini_section(file_path(), kSection, IniTextForm::utf8);
   const auto setting = [&](std::string_view key, std::string_view default_value) {
-    return ini_entry_value(section, key, default_value);
+    return gbk_from_utf8(ini_entry_value(section, key, utf8_from_gbk(default_value)));
   };
   Settings next;
   const std::string default_folder = default_download_folder();
@@ -124,7 +136,7 @@ void SettingsStore::load_settings() {
 
   // The default folder exists after every load, whatever setdir names.
   std::error_code ec;
-  std::filesystem::create_directories(program_folder_ + "/downsong", ec);
+  std::filesystem::create_directories(places_.download_folder, ec);
 
   // A count that would break downloads (none at once, thousands of connections) reads as the
   // default; the caller may tell the user which.
@@ -140,6 +152,7 @@ void SettingsStore::load_settings() {
   next.customname = setting("customname", "");
   next.downlrc = setting("downlrc", "1") == "1";
   next.nametype = setting_integer(setting("nametype", "2"));
+  next.lrccode = lrc_code_of(setting("lrccode", "utf-8"));
 
   std::lock_guard lock(mutex_);
   record_ = std::move(next);
@@ -210,7 +223,9 @@ ApplyOutcome SettingsStore::apply_settings(const SettingsInput& input, Ui& ui) {
       if (!loaded_ || wanted[i].second != shown[i].second) changed.push_back(wanted[i]);
     }
   }
-  const bool ok = write_ini_values(file_path_, kSection, changed);
+  for (auto& entry : changed)
+    entry.second = utf8_from_gbk(entry.second);
+  const bool ok = write_ini_values(file_path(), kSection, changed, IniTextForm::utf8);
   outcome.saved = ok;
   // The file may lie in a folder the user cannot write; say so rather than seem to have saved.
   if (!ok) ui.message(gbk_from_utf8("保存设置失败"), {}, MessageIcon::warning);

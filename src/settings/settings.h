@@ -1,7 +1,7 @@
 #pragma once
-// The user's settings: the record, its INI file (data/musicsetting.ini under the program
-// folder, section "musicset", GBK contents), loading with defaults, and applying what the
-// settings window or a caller hands in.
+// The user's settings: the record, its INI file (musicsetting.ini where the places put it,
+// section "musicset"; written in UTF-8, a GBK file of an earlier version still read), loading
+// with defaults, and applying what the settings window or a caller hands in.
 
 #include <cstdint>
 #include <mutex>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/places.h"
 #include "platform/ui_port.h"
 
 namespace zarvex {
@@ -20,9 +21,11 @@ struct Settings {
   std::string customname;     // pattern of rule 5 (GBK)
   bool downlrc = false;       // save lyrics beside songs
   std::int32_t downnum = 0;   // tasks that may download at the same time
+  std::string lrccode;        // the code of ".lrc" files: "utf-8" (the default) or "gbk"
 };
 
-// The settings file of a program folder (UTF-8 path).
+// The settings file of a program folder in portable mode (UTF-8 path).
+
 std::string settings_file_path(const std::string& program_folder);
 
 // A setting's integer: full-width characters first become half-width, then leading blanks, an
@@ -61,8 +64,9 @@ struct ApplyOutcome {
 
 class SettingsStore {
  public:
-  // `program_folder` is a UTF-8 path without trailing "/".
-  explicit SettingsStore(std::string program_folder);
+  // `program_folder` is a UTF-8 path without trailing "/": the portable places in it.
+  explicit SettingsStore(const std::string& program_folder);
+  explicit SettingsStore(Places places);
 
   // Reads the file into the record (defaults for what is missing, and for a count that
   // setting_problem refuses) and makes sure the default download folder exists.
@@ -79,14 +83,13 @@ class SettingsStore {
   // A consistent copy of the record; safe from any thread while another loads.
   Settings snapshot() const;
 
-  const std::string& program_folder() const { return program_folder_; }
-  const std::string& file_path() const { return file_path_; }
-  // program folder + "/downsong", GBK: the default download folder.
+  const Places& places() const { return places_; }
+  const std::string& file_path() const { return places_.settings_file; }
+  // The places' download folder (program folder + "/downsong" when portable), GBK.
   std::string default_download_folder() const;
 
  private:
-  const std::string program_folder_;
-  const std::string file_path_;
+  const Places places_;
   mutable std::mutex mutex_;
   Settings record_;
   bool loaded_ = false;

@@ -7,8 +7,11 @@
 #include <QWindow>
 
 #include "ui/built_in_picture.h"
+#include "ui/gbk_text.h"
 #include "ui/list_layouts.h"
+#include "ui/login/login_window.h"
 #include "ui/login/search_placeholder.h"
+#include "ui/login/sign_in.h"
 #include "ui/look.h"
 #include "ui/place.h"
 #include "ui/skin/shadow.h"
@@ -124,6 +127,11 @@ void MainWindow::on_created() {
   if (!downloads_.settings().defaulted_keys().empty())
     set_status_text(status_service, QStringLiteral("设置有误，已用默认值"));
   downloads_.refresh_finished_list();
+  // The login of the last run, remembered: signed in without the login window.
+  if (restore_sign_in(session_, avatar_, process_login_slots(), login_folder())) {
+    set_status_text(status_login, qt_from_gbk(login_state_text(session_, endpoints_)));
+    if (search_edit_->text() == search_placeholder_text()) search_edit_->clear();
+  }
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.
   song_popup_ = new SongPopup(hq_badge_, sq_badge_, this);

@@ -119,6 +119,9 @@ class MainWindow : public QWidget {
     if (active) progress_timer_->start();
   }
 
+  // Where the login lasts (the remembered session, the login browser's profile).
+  const std::string& login_folder() const { return downloads_.settings().places().login_folder; }
+
   void open_status_address();
   void show_help();
   void open_settings_window();

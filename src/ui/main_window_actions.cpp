@@ -15,6 +15,7 @@
 #include "ui/about_window.h"
 #include "ui/button_request.h"
 #include "ui/gbk_text.h"
+#include "ui/login/login_window.h"
 #include "ui/login/search_placeholder.h"
 #include "ui/login/sign_in.h"
 #include "ui/main_window.h"
@@ -29,7 +30,7 @@ void MainWindow::connect_controls() {
   connect(menu_button_, &QToolButton::clicked, this, [this] { open_menu_window(); });
   // The avatar box is the login button.
   connect(avatar_, &ClickLabel::clicked, this, [this] {
-    sign_in(this, session_, endpoints_, avatar_, ui_);
+    sign_in(this, session_, endpoints_, avatar_, ui_, process_login_slots(), login_folder());
     // The invitation to log in has done its job; the box is left empty for a keyword.
     if (session_.logged_in() && search_edit_->text() == search_placeholder_text())
       search_edit_->clear();
@@ -68,6 +69,12 @@ void MainWindow::connect_pop_ups() {
   connect(menu_window_, &MenuWindow::about_chosen, this, [this] { open_about_window(); });
   connect(menu_window_, &MenuWindow::help_chosen, this, [this] { show_help(); });
   connect(menu_window_, &MenuWindow::exit_chosen, this, [this] { confirm_exit(); });
+  connect(menu_window_, &MenuWindow::sign_out_chosen, this, [this] {
+    menu_window_->hide();
+    sign_out(session_, avatar_, ui_, process_login_slots(), login_folder());
+    // Signed out, an empty search box invites the user to log in again.
+    if (search_edit_->text().isEmpty()) search_edit_->setText(search_placeholder_text());
+  });
 
   connect(download_view_, &ListView::right_clicked, this,
           [this](QPoint at) { menu_window_->task_menu()->popup(at); });

@@ -25,9 +25,14 @@ const MenuItem items[] = {
     {"标签4", {5, 192, 157, 32}, "         退出软件", "图片框4", {15, 202, 15, 15}, "menu_exit"},
 };
 
+// Below the others, so theirs keep their places: forgets the remembered login.
+const MenuItem sign_out_item = {"标签6", {5, 228, 157, 32}, "         退出登录", nullptr, {},
+                                nullptr};
+constexpr int kHeightWithSignOut = 261 + 36;
+
 }  // namespace
 
-MenuWindow::MenuWindow(QWidget* parent) : PopupWindow(170, 261, parent) {
+MenuWindow::MenuWindow(QWidget* parent) : PopupWindow(170, kHeightWithSignOut, parent) {
   setWindowTitle(QStringLiteral("菜单"));
   auto* header = place(new QLabel(this), "图片框5", {2, 7, 163, 48});
   header->setPixmap(built_in_picture(QStringLiteral("menu_header")));
@@ -44,6 +49,8 @@ MenuWindow::MenuWindow(QWidget* parent) : PopupWindow(170, 261, parent) {
     add_item_picture(i, item.icon_name, item.icon_place,
                      built_in_picture(QString::fromUtf8(item.picture)), true);
   }
+  add_item(QString::fromUtf8(sign_out_item.name), sign_out_item.place,
+           QString::fromUtf8(sign_out_item.caption), [this] { emit sign_out_chosen(); });
 
   // Context menus are top-level pop-ups of their own; this window only holds them.
   task_menu_ = new QMenu(QStringLiteral("下载菜单"));

@@ -1,6 +1,6 @@
 #pragma once
-// The menu window: settings, about, help and exit, and the two context menus of the download
-// lists ("下载菜单" and "完成菜单"), which live here and pop up over the main window.
+// The menu window: settings, about, help, exit and signing out, and the two context menus of the
+// download lists ("下载菜单" and "完成菜单"), which live here and pop up over the main window.
 
 #include <QAction>
 #include <QMenu>
@@ -29,6 +29,8 @@ class MenuWindow : public PopupWindow {
   void about_chosen();
   void help_chosen();
   void exit_chosen();
+  // "退出登录": forget the login.
+  void sign_out_chosen();
 
  private:
   QMenu* task_menu_;

@@ -1,5 +1,6 @@
 #include "ui/popup_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -9,8 +10,7 @@
 namespace zarvex {
 
 PopupWindow::PopupWindow(int width, int height, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      shape_(new QFrame(this)) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), shape_(new QFrame(this)) {
   resize(width, height);
   setFocusPolicy(Qt::StrongFocus);
   shape_->setObjectName(QStringLiteral("外形框1"));
@@ -21,6 +21,13 @@ PopupWindow::PopupWindow(int width, int height, QWidget* parent)
   shape_->installEventFilter(this);
   // The shape fills the whole window, whatever its place in the design.
   shape_->setGeometry(0, 0, width, height);
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, &PopupWindow::focus_moved);
+}
+
+void PopupWindow::focus_moved(QWindow* now) {
+  if (!isVisible() || now == nullptr) return;
+  if (now == windowHandle()) return;
+  hide();
 }
 
 ClickLabel* PopupWindow::add_item(const QString& label_name, QRect label_place,
@@ -38,7 +45,9 @@ ClickLabel* PopupWindow::add_item(const QString& label_name, QRect label_place,
   label->setMouseTracking(true);
   label->installEventFilter(this);
   set_background(label, item_colour);
-  connect(label, &ClickLabel::clicked, this, [on_click = std::move(on_click)] {
+  connect(label, &ClickLabel::clicked, this, [this, on_click = std::move(on_click)] {
+    // Gone before the item's action, which may open a window of its own.
+    hide();
     if (on_click) on_click();
   });
   items_.push_back(Item{label});
@@ -113,10 +122,22 @@ void PopupWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+QPoint PopupWindow::place_in_parent() const {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  return owner ? pos() - owner->mapToGlobal(QPoint(0, 0)) : pos();
+}
+
 void PopupWindow::show_at(QPoint global_position) {
   // The entry chosen last time was hovered when the pop-up hid; no entry is under the mouse
   // yet when it opens again.
   highlight(-1);
+  // The parent's window handle becomes the pop-up's transient parent, which Wayland places
+  // it against; a pop-up opened before its parent was shown gets it now.
+  if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+    winId();
+    if (QWindow* handle = windowHandle(); handle && owner->windowHandle())
+      handle->setTransientParent(owner->windowHandle());
+  }
   move(global_position);
   show();
   raise();

@@ -1,12 +1,15 @@
 #pragma once
-// The song pop-up and the menu window share this: a frameless, always-on-top window shown at
-// the mouse, hidden again as soon as it loses activation, with a background shape and a column
-// of items that take the hover colour one at a time.
+// The song pop-up and the menu window share this: a frameless pop-up window shown at the mouse,
+// hidden again as soon as it loses activation (or the user clicks elsewhere), with a background
+// shape and a column of items that take the hover colour one at a time. It is a Qt::Popup whose
+// transient parent is the window that opens it, and its place is given relative to that
+// window: a Wayland compositor, which lets no window place itself, places a pop-up so.
 
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <vector>
 
@@ -22,6 +25,9 @@ class PopupWindow : public QWidget {
   // Top-left corner at `global_position`, visible, with the keyboard focus and no entry
   // hovered. Nothing keeps it on the screen.
   void show_at(QPoint global_position);
+
+  // The place show_at gave, in the coordinates of the parent window (its transient parent).
+  QPoint place_in_parent() const;
 
   // The item under the mouse (its index), or -1 when none has the hover colour.
   int highlighted_item() const;
@@ -50,6 +56,8 @@ class PopupWindow : public QWidget {
     QWidget* picture = nullptr;  // shares the label's colour when set
   };
   void highlight(int index);
+  // Another window of the program took the focus.
+  void focus_moved(QWindow* now);
 
   QFrame* shape_;
   std::vector<Item> items_;

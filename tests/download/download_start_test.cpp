@@ -263,31 +263,40 @@ TEST_F(DownloadStartTest, AdmitsRunningUpToTheLimitThenWaiting) {
   EXPECT_EQ(statuses, "RRW");
 }
 
-TEST_F(DownloadStartTest, LyricFileHoldsTheGbkTextWhateverTheAdmission) {
+// UTF-8 without a byte-order mark by default, as Linux players read it; GBK with lrccode=gbk.
+TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeWhateverTheAdmission) {
   set("downlrc", "1");
   set("nametype", "1");
   struct Case {
-    std::string lyrics;
+    std::string lrccode;  // "" names no code
+    std::string lyrics;   // what the service gave (GBK)
     bool refuse;
+    std::string file;  // the bytes of the .lrc file
   };
   const std::vector<Case> cases = {
-      {g("[00:12.34]你好\r\n[by:x]"), false},
-      {"", false},  // an empty text still makes the file
-      {"[00:00]kept", true},
+      {"", g("[00:12.34]你好\r\n[by:x]"), false, "[00:12.34]你好\r\n[by:x]"},
+      {"gbk", g("[00:12.34]你好\r\n[by:x]"), false, g("[00:12.34]你好\r\n[by:x]")},
+      {"utf-8", g("[00:01]歌"), false, "[00:01]歌"},
+      {"", "", false, ""},  // an empty text still makes the file
+      {"gbk", g("[00:00]留"), true, g("[00:00]留")},
+      {"", g("[00:00]留"), true, "[00:00]留"},
   };
   int n = 0;
+  std::vector<std::string> ids;
   for (const auto& c : cases) {
+    set("lrccode", c.lrccode.empty() ? "none" : c.lrccode);
     service_.lyrics = c.lyrics;
     const std::string name = "L" + std::to_string(n++);
+    ids.push_back("id" + name);
     manager();
     if (c.refuse) engine_->refuse_next();
     const StartResult r = start(3, song_row(name, "s", "x", "id" + name));
     EXPECT_EQ(r.outcome, c.refuse ? StartOutcome::admit_failed : StartOutcome::admitted);
     const std::string lrc = home_.path() + "/songs/" + name + ".lrc";
     ASSERT_TRUE(fs::exists(lrc)) << name;
-    EXPECT_EQ(read_file(lrc).value_or(""), c.lyrics) << "GBK bytes, no byte-order mark";
+    EXPECT_EQ(read_file(lrc).value_or(""), c.file) << name << ": no byte-order mark either";
   }
-  EXPECT_EQ(service_.lyric_ids_, (std::vector<std::string>{"idL0", "idL1", "idL2"}));
+  EXPECT_EQ(service_.lyric_ids_, ids);
 
   set("downlrc", "0");
   EXPECT_EQ(start(3, song_row("NoLyrics", "s", "x")).outcome, StartOutcome::admitted);

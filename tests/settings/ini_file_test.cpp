@@ -161,5 +161,41 @@ TEST_F(IniFileTest, WritesSeveralKeysInOneStep) {
   EXPECT_EQ(contents(), "[s]\r\nk=2\r\nn=3\r\n") << "a refused key writes nothing";
 }
 
+// In the UTF-8 form a file that is not UTF-8 is an older one in GBK: read as GBK, and turned
+// into UTF-8 as a whole by a write. A GBK byte that makes no character never takes the line end.
+TEST_F(IniFileTest, Utf8FormReadsGbkFilesAndWritesUtf8) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string key, value;  // written
+    std::string read_key, read_value;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"utf-8 stays", "[s]\r\nk=歌手\r\n", "n", "1", "k", "歌手", "[s]\r\nk=歌手\r\nn=1\r\n"},
+      {"gbk becomes utf-8", "; \xD6\xD0\r\n[s]\r\nk=\xB8\xE8\xCA\xD6\r\n", "n", "中", "k", "歌手",
+       "; 中\r\n[s]\r\nk=歌手\r\nn=中\r\n"},
+      {"lone lead byte before a line end", "[s]\nk=a\x81\nm=2\n", "n", "3", "m", "2",
+       "[s]\nk=a?\nm=2\nn=3\n"},
+  };
+  for (const auto& c : cases) {
+    put(c.before);
+    EXPECT_EQ(read_ini_value(path_, "s", c.read_key, "<default>", IniTextForm::utf8), c.read_value)
+        << c.name;
+    ASSERT_TRUE(write_ini_value(path_, "s", c.key, c.value, IniTextForm::utf8)) << c.name;
+    EXPECT_EQ(contents(), c.after) << c.name;
+    EXPECT_EQ(read_ini_value(path_, "s", c.key, "<default>", IniTextForm::utf8), c.value) << c.name;
+  }
+}
+
+TEST_F(IniFileTest, Utf8FormRefusesBytesThatAreNotUtf8) {
+  put("[s]\r\nk=1\r\n");
+  EXPECT_FALSE(write_ini_value(path_, "s", "k", "\xB8\xE8", IniTextForm::utf8));
+  EXPECT_FALSE(write_ini_value(path_, "s", "k\xB8\xE8", "1", IniTextForm::utf8));
+  EXPECT_EQ(contents(), "[s]\r\nk=1\r\n");
+  // The byte form still takes them.
+  EXPECT_TRUE(write_ini_value(path_, "s", "k", "\xB8\xE8"));
+}
+
 }  // namespace
 }  // namespace zarvex

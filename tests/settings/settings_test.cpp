@@ -27,8 +27,14 @@ class SettingsTest : public ::testing::Test {
     fs::create_directories(home_ + "/data");
     std::ofstream(settings_file_path(home_), std::ios::binary) << contents;
   }
+  // The stored text (GBK, as the record holds it); the file itself is UTF-8.
   std::string stored(const char* key) {
-    return read_ini_value(settings_file_path(home_), "musicset", key, "<missing>");
+    return gbk_from_utf8(
+        read_ini_value(settings_file_path(home_), "musicset", key, "<missing>", IniTextForm::utf8));
+  }
+  std::string file_text() const {
+    std::ifstream in(settings_file_path(home_), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   test::ScratchFolder folder_;
@@ -66,18 +72,19 @@ TEST_F(SettingsTest, StoredValuesAreReadWithTheirRules) {
   const std::vector<Case> cases = {
       {"[musicset]\r\nsetdir=" + gbk_dir +
            "\r\ndownth=10\r\nnametype=5\r\ncustomname=%x%\r\ndownlrc=1\r\ndownnum=2\r\n",
-       {gbk_dir, 10, 5, "%x%", true, 2}},
+       {gbk_dir, 10, 5, "%x%", true, 2, "utf-8"}},
       // Only "1" switches lyrics on; a count that is not whole digits in its range reads as
       // the default, full-width digits count as digits.
       {"[musicset]\r\ndownlrc=true\r\ndownth=4abc\r\nnametype=7\r\ndownnum=x\r\n",
-       {home_ + "/downsong", 3, 7, "", false, 3}},
+       {home_ + "/downsong", 3, 7, "", false, 3, "utf-8"}},
       {"[musicset]\r\ndownth=\xA3\xB3\xA3\xB2\r\ndownnum=0\r\n",
-       {home_ + "/downsong", 32, 2, "", true, 3}},
-      {"[musicset]\r\ndownth=33\r\ndownnum=20\r\n", {home_ + "/downsong", 3, 2, "", true, 20}},
-      {"[musicset]\r\ndownlrc=01\r\n", {home_ + "/downsong", 3, 2, "", false, 3}},
-      {"[musicset]\r\ndownlrc=\r\n", {home_ + "/downsong", 3, 2, "", false, 3}},
+       {home_ + "/downsong", 32, 2, "", true, 3, "utf-8"}},
+      {"[musicset]\r\ndownth=33\r\ndownnum=20\r\n",
+       {home_ + "/downsong", 3, 2, "", true, 20, "utf-8"}},
+      {"[musicset]\r\ndownlrc=01\r\n", {home_ + "/downsong", 3, 2, "", false, 3, "utf-8"}},
+      {"[musicset]\r\ndownlrc=\r\n", {home_ + "/downsong", 3, 2, "", false, 3, "utf-8"}},
       // An empty stored folder would name the file-system root; it reads as the default.
-      {"[musicset]\r\nsetdir=\r\n", {home_ + "/downsong", 3, 2, "", true, 3}},
+      {"[musicset]\r\nsetdir=\r\n", {home_ + "/downsong", 3, 2, "", true, 3, "utf-8"}},
   };
   for (const auto& c : cases) {
     put_ini(c.file);
@@ -90,6 +97,7 @@ TEST_F(SettingsTest, StoredValuesAreReadWithTheirRules) {
     EXPECT_EQ(s.customname, c.expected.customname) << c.file;
     EXPECT_EQ(s.downlrc, c.expected.downlrc) << c.file;
     EXPECT_EQ(s.downnum, c.expected.downnum) << c.file;
+    EXPECT_EQ(s.lrccode, c.expected.lrccode) << c.file;
   }
 }
 
@@ -305,6 +313,64 @@ TEST_F(SettingsTest, SavesFromTwoProcessesKeepBothChanges) {
   const std::string last = std::to_string(kRounds % 20 + 1);
   EXPECT_EQ(stored("downnum"), last);
   EXPECT_EQ(stored("downth"), last);
+}
+
+// A file of an earlier version holds GBK; it reads as written, and the next save stores the
+// whole file as UTF-8, its other lines and sections kept.
+TEST_F(SettingsTest, OldGbkFileIsReadAndSavedAsUtf8) {
+  const std::string folder = gbk_from_utf8("/音乐/下载");
+  const std::string pattern = gbk_from_utf8("%歌手%-%歌曲名%");
+  put_ini("; " + gbk_from_utf8("旧版本") + "\r\n[musicset]\r\nsetdir=" + folder +
+          "\r\ncustomname=" + pattern +
+          "\r\nnametype=5\r\n[service]\r\nmaker_site=" + gbk_from_utf8("站") + "\r\n");
+  ASSERT_FALSE(is_valid_utf8(file_text()));
+  SettingsStore store(home_);
+  store.load_settings();
+  EXPECT_EQ(store.snapshot().setdir, folder);
+  EXPECT_EQ(store.snapshot().customname, pattern);
+  EXPECT_EQ(store.snapshot().nametype, 5);
+
+  test::RecordingUi ui;
+  SettingsInput input{folder, "3", "7", pattern, 5, true};
+  ASSERT_TRUE(store.apply_settings(input, ui).saved);
+  const std::string text = file_text();
+  EXPECT_TRUE(is_valid_utf8(text)) << text;
+  EXPECT_NE(text.find("; 旧版本\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("setdir=/音乐/下载\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("downth=7\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("maker_site=站\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xEF\xBB\xBF"), std::string::npos) << "no byte-order mark";
+  store.load_settings();
+  EXPECT_EQ(store.snapshot().setdir, folder);
+  EXPECT_EQ(store.snapshot().customname, pattern);
+  EXPECT_EQ(store.snapshot().downth, 7);
+}
+
+TEST_F(SettingsTest, LyricsCodeIsUtf8UnlessGbk) {
+  const std::pair<const char*, const char*> cases[] = {
+      {nullptr, "utf-8"}, {"gbk", "gbk"},    {"GBK", "gbk"},   {"utf-8", "utf-8"},
+      {"", "utf-8"},      {"big5", "utf-8"}, {" gbk ", "gbk"},
+  };
+  for (const auto& [value, expected] : cases) {
+    put_ini(value ? std::string("[musicset]\r\nlrccode=") + value + "\r\n" : "");
+    SettingsStore store(home_);
+    store.load_settings();
+    EXPECT_EQ(store.snapshot().lrccode, expected) << (value ? value : "<missing>");
+  }
+}
+
+// Installed, the settings live in the user's configuration folder and the default download
+// folder is the user's music folder's Zarvex folder.
+TEST_F(SettingsTest, InstalledPlacesHoldTheFileAndTheDownloadFolder) {
+  const Places places = installed_places({home_, "", "", ""});
+  SettingsStore store(places);
+  store.load_settings();
+  EXPECT_EQ(store.snapshot().setdir, home_ + "/Music/Zarvex");
+  EXPECT_TRUE(fs::is_directory(home_ + "/Music/Zarvex"));
+  test::RecordingUi ui;
+  ASSERT_TRUE(store.apply_settings({"", "3", "5", "", 2, true}, ui).saved);
+  EXPECT_EQ(read_ini_value(home_ + "/.config/zarvex/musicsetting.ini", "musicset", "downth"), "5");
+  EXPECT_FALSE(fs::exists(home_ + "/data"));
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ inline void close_after_page_loads(LoginWindow* window) {
   if (!guard.isNull()) guard->close();
 }
 
-// The skey cookie the stand-in set in the login window's store.
-inline QString stored_skey() {
-  for (const QNetworkCookie& cookie : login_profile().cookies())
+// The skey cookie the stand-in set in the login window's store (that of `profile`).
+inline QString stored_skey(const LoginProfile& profile = login_profile()) {
+  for (const QNetworkCookie& cookie : profile.cookies())
     if (cookie.name() == "skey") return QString::fromLatin1(cookie.value());
   return {};
 }

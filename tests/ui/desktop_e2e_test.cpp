@@ -7,11 +7,15 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 #include "app/app.h"
 #include "download/download_list.h"
@@ -20,6 +24,7 @@
 #include "platform/codepage.h"
 #include "service/playlists.h"
 #include "session/avatar_address.h"
+#include "session/session_file.h"
 #include "session/session_keys.h"
 #include "support/list_view_clicks.h"
 #include "support/login_page_driver.h"
@@ -84,6 +89,22 @@ bool same_as_media(const std::string& path, const std::string& media) {
   return bytes == expected;
 }
 
+// The cookie text a page of `address` sees in the browser profile's store.
+QString page_cookie_text(LoginProfile& profile, const QUrl& address) {
+  QWebEnginePage page(profile.profile());
+  QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+  page.load(address);
+  if (!loaded.wait(20000) && loaded.isEmpty()) return QStringLiteral("<not loaded>");
+  QString text = QStringLiteral("<no answer>");
+  bool answered = false;
+  page.runJavaScript(QStringLiteral("document.cookie"), [&](const QVariant& value) {
+    text = value.toString();
+    answered = true;
+  });
+  static_cast<void>(QTest::qWaitFor([&] { return answered; }, 20000));
+  return text;
+}
+
 // The program with its home folder pointed at a fresh stand-in; signed in unless asked not to.
 struct Program {
   QTemporaryDir home;
@@ -98,18 +119,25 @@ struct Program {
           return extra;
         }()) {
     if (!standin.ok()) return;
+    start();
+    if (signed_in) {
+      app->globals().session.store("10001", "uin=o10001; skey=@Zx9aQ", "1829304");
+      app->globals().session.set_logged_in(true);
+    }
+  }
+
+  // Starts the program (again) on the same folders.
+  void start() {
+    app.reset();
     app = std::make_unique<App>(home.path().toStdString());
     app->ui().set_box_handler([this](const QtUi::Box& box) {
       boxes.push_back(box);
       return true;
     });
     app->ui().set_open_handler([this](const QString& address) { opened << address; });
-    if (signed_in) {
-      app->globals().session.store("10001", "uin=o10001; skey=@Zx9aQ", "1829304");
-      app->globals().session.set_logged_in(true);
-    }
     window().show();
   }
+  std::string login_folder() { return portable_places(home.path().toStdString()).login_folder; }
 
   MainWindow& window() { return app->main_window(); }
   Globals& globals() { return app->globals(); }
@@ -336,7 +364,7 @@ class DesktopEndToEndTest : public QObject {
     const SessionRecord session = globals.session.snapshot();
     QVERIFY(session.logged_in);
     QCOMPARE(session.uin, std::string("7654321"));
-    const QString skey = test::stored_skey();
+    const QString skey = test::stored_skey(login_profile(program.login_folder()));
     QVERIFY(skey.startsWith('@'));
     QCOMPARE(session.g_tk, gtk_hash(skey.toStdString()));
     QCOMPARE(program.status(status_login), QStringLiteral("状态：已登录"));
@@ -358,6 +386,82 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.status(status_service), QStringLiteral("搜索完毕"));
     QVERIFY(find_song(program.window().search_songs(), gbk("雨后的城市")) >= 0);
     QCOMPARE(program.boxes.size(), std::size_t{1});
+  }
+
+  // A sign-in lasts: the program started again on the same folders shows the account, its
+  // picture and "状态：已登录" without the login window. "退出登录" in the menu forgets the
+  // login and the login browser's cookies, and the next start is signed out.
+  void the_login_lasts_across_starts_until_signed_out() {
+    Program program({}, false);
+    QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+    test::when_login_window_shows(
+        this, [](LoginWindow* window) { test::log_in_as(window, QStringLiteral("7654321")); });
+    QTest::mouseClick(program.window().avatar_box(), Qt::LeftButton);
+    QVERIFY(program.globals().session.logged_in());
+    const SessionRecord signed_in = program.globals().session.snapshot();
+    QCOMPARE(signed_in.uin, std::string("7654321"));
+    const QImage round = program.window().avatar_box()->pixmap().toImage();
+    const QImage default_avatar = built_in_picture(QStringLiteral("default_avatar")).toImage();
+    QVERIFY(!round.isNull() && round != default_avatar);
+
+    // The remembered login holds cookies: the owner's alone.
+    const std::string folder = program.login_folder();
+    struct stat info {};
+    QCOMPARE(::stat((folder + "/session").c_str(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
+    QCOMPARE(::stat(folder.c_str(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    LoginProfile& profile = login_profile(folder);
+    const QString skey = test::stored_skey(profile);
+    QVERIFY(!skey.isEmpty());
+    const QUrl login_page(QString::fromStdString(program.globals().endpoints.login) +
+                          QStringLiteral("/"));
+    QVERIFY(page_cookie_text(profile, login_page).contains(QStringLiteral("skey=") + skey));
+
+    program.start();
+    const std::size_t boxes_before = program.boxes.size();
+    Globals& again = program.globals();
+    QVERIFY(again.session.logged_in());
+    const SessionRecord restored = again.session.snapshot();
+    QCOMPARE(restored.uin, signed_in.uin);
+    QCOMPARE(restored.cookie, signed_in.cookie);
+    QCOMPARE(restored.g_tk, signed_in.g_tk);
+    QCOMPARE(program.status(status_login), QStringLiteral("状态：已登录"));
+    QCOMPARE(program.window().avatar_box()->pixmap().toImage(), round);
+    // Signed in, the avatar asks before a new login; No keeps the account.
+    program.app->ui().set_box_handler([&](const QtUi::Box& box) {
+      program.boxes.push_back(box);
+      return false;
+    });
+    QTest::mouseClick(program.window().avatar_box(), Qt::LeftButton);
+    QCOMPARE(program.boxes.size(), boxes_before + 1);
+    QCOMPARE(program.boxes.back().text, QStringLiteral("已经登录一个QQ账户了，要重新登录吗？"));
+    QVERIFY(again.session.logged_in());
+
+    // Signing out, from the menu window's last item.
+    MenuWindow* menu = program.window().menu_window();
+    menu->show_at(program.window().mapToGlobal(QPoint(300, 40)));
+    ClickLabel* sign_out_item = menu->item_label(menu->item_count() - 1);
+    QCOMPARE(sign_out_item->objectName(), QStringLiteral("标签6"));
+    QCOMPARE(sign_out_item->text().trimmed(), QStringLiteral("退出登录"));
+    QTest::mouseClick(sign_out_item, Qt::LeftButton);
+    QVERIFY(!menu->isVisible());
+    QVERIFY(!again.session.logged_in());
+    QCOMPARE(again.session.snapshot().uin, std::string());
+    QCOMPARE(again.session.snapshot().cookie, std::string());
+    QCOMPARE(program.status(status_login), QStringLiteral("状态：未登录"));
+    QCOMPARE(program.window().avatar_box()->pixmap().toImage(), default_avatar);
+    QCOMPARE(program.control<QLineEdit>("编辑框_搜索歌曲")->text(),
+             QStringLiteral("点击头像登录QQ账号后使用哟"));
+    QVERIFY(!load_session(folder).has_value());
+
+    // What the login browser's store still gives a page of the login host: nothing of the
+    // login (before signing out, the same page saw its skey).
+    QCOMPARE(page_cookie_text(profile, login_page), QString());
+
+    program.start();
+    QVERIFY(!program.globals().session.logged_in());
+    QCOMPARE(program.window().avatar_box()->pixmap().toImage(), default_avatar);
   }
 
   // The service as it answers today: the site signs in by itself after the account login, the

@@ -467,6 +467,41 @@ class MainWindowTest : public QObject {
                  .isValid());
   }
 
+  // The pop-ups are Qt pop-ups whose transient parent is the main window and whose place is
+  // given against it: a compositor that lets no window place itself (Wayland) places a pop-up
+  // relative to its parent, so each opens at the mouse wherever the main window is.
+  void pop_ups_open_at_the_mouse_relative_to_the_main_window() {
+    struct Case {
+      PopupWindow* popup;
+      QPoint mouse_in_window;
+    };
+    const Case cases[] = {{window_->song_popup(), {300, 200}},
+                          {window_->menu_window(), {530, 30}},
+                          {window_->song_popup(), {20, 480}}};
+    for (const QPoint& window_at : {QPoint(150, 90), QPoint(40, 260)}) {
+      window_->move(window_at);
+      QTRY_COMPARE(window_->mapToGlobal(QPoint(0, 0)), window_at);
+      for (const Case& c : cases) {
+        QCursor::setPos(window_->mapToGlobal(c.mouse_in_window));
+        if (c.popup == window_->menu_window()) {
+          window_->open_menu_window();
+        } else {
+          window_->open_song_popup(1);
+        }
+        QVERIFY(c.popup->isVisible());
+        QCOMPARE(c.popup->windowType(), Qt::Popup);
+        QVERIFY(c.popup->windowHandle());
+        QCOMPARE(c.popup->windowHandle()->transientParent(), window_->windowHandle());
+        QCOMPARE(c.popup->place_in_parent(), c.mouse_in_window);
+        // What the window system is told: the pop-up's place against its parent's.
+        QCOMPARE(c.popup->windowHandle()->position() - window_->windowHandle()->position(),
+                 c.mouse_in_window);
+        QCOMPARE(c.popup->pos(), QCursor::pos());
+        c.popup->hide();
+      }
+    }
+  }
+
   void pop_ups_hide_when_another_window_becomes_active() {
     for (PopupWindow* popup :
          std::initializer_list<PopupWindow*>{window_->song_popup(), window_->menu_window()}) {

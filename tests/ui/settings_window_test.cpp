@@ -33,8 +33,12 @@ class SettingsWindowTest : public QObject {
   std::unique_ptr<test::RecordingUi> ui_;
 
   std::string file() const { return settings_file_path(home_.path().toStdString()); }
+  // The stored text as the record holds it (GBK); the file itself is UTF-8.
   std::string stored(const char* key) const {
-    return read_ini_value(file(), "musicset", key, "<none>");
+    return gbk_from_utf8(read_ini_value(file(), "musicset", key, "<none>", IniTextForm::utf8));
+  }
+  bool put(const char* key, const std::string& gbk_value) const {
+    return write_ini_value(file(), "musicset", key, utf8_from_gbk(gbk_value), IniTextForm::utf8);
   }
 
   template <class W>
@@ -67,7 +71,7 @@ class SettingsWindowTest : public QObject {
     for (const Key& k :
          {Key{"setdir", folder}, Key{"downth", "5"}, Key{"downnum", "2"}, Key{"nametype", "4"},
           Key{"customname", gbk("%歌手%_%歌曲名%")}, Key{"downlrc", "0"}}) {
-      QVERIFY(write_ini_value(file(), "musicset", k.key, k.value));
+      QVERIFY(put(k.key, k.value));
     }
     SettingsWindow window(*store_, *ui_);
     QCOMPARE(window.windowTitle(), QStringLiteral("设置"));
@@ -106,8 +110,8 @@ class SettingsWindowTest : public QObject {
   }
 
   void a_count_that_would_break_downloads_is_refused_in_a_box() {
-    QVERIFY(write_ini_value(file(), "musicset", "downth", "5"));
-    QVERIFY(write_ini_value(file(), "musicset", "downnum", "2"));
+    QVERIFY(put("downth", "5"));
+    QVERIFY(put("downnum", "2"));
     const struct {
       const char* box;
       const char* text;
@@ -133,7 +137,7 @@ class SettingsWindowTest : public QObject {
   }
 
   void an_unknown_rule_checks_nothing_and_stores_zero() {
-    QVERIFY(write_ini_value(file(), "musicset", "nametype", "7"));
+    QVERIFY(put("nametype", "7"));
     SettingsWindow window(*store_, *ui_);
     for (int n = 1; n <= 5; ++n)
       QVERIFY(!rule(window, n)->isChecked());
@@ -158,7 +162,7 @@ class SettingsWindowTest : public QObject {
     };
     for (const Case& c : cases) {
       init();
-      QVERIFY(write_ini_value(file(), "musicset", "customname", "before"));
+      QVERIFY(put("customname", "before"));
       SettingsWindow window(*store_, *ui_);
       rule(window, 5)->setChecked(true);
       edit(window, "编辑框_自定义类型")->setText(QString::fromUtf8(c.pattern));

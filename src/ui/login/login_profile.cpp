@@ -5,7 +5,10 @@
 #include <QUrl>
 #include <QWebEngineCookieStore>
 
+#include <map>
+
 #include "net/cookies.h"
+#include "platform/places.h"
 #include "session/login_cookies.h"
 
 namespace zarvex {
@@ -45,6 +48,23 @@ std::string join_pairs(const QList<QNetworkCookie>& cookies, bool with_http_only
 LoginProfile::LoginProfile(QObject* parent) : QObject(parent) {
   // A profile without a storage name keeps its cookies in memory for this process only.
   profile_ = new QWebEngineProfile(this);
+  watch_store();
+}
+
+LoginProfile::LoginProfile(const std::string& folder, QObject* parent) : QObject(parent) {
+  const QString path = QString::fromStdString(folder) + QStringLiteral("/browser");
+  // The storage name only has to differ between the folders of one process.
+  const QString name = QStringLiteral("login-") + QString::number(qHash(path), 16);
+  profile_ = new QWebEngineProfile(name, this);
+  profile_->setPersistentStoragePath(path);
+  profile_->setCachePath(path + QStringLiteral("/cache"));
+  // The login page's cookies are mostly session cookies; kept anyway, or a restart would find
+  // the account service signed out.
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  watch_store();
+}
+
+void LoginProfile::watch_store() {
   QWebEngineCookieStore* store = profile_->cookieStore();
   connect(store, &QWebEngineCookieStore::cookieAdded, this, &LoginProfile::on_added);
   connect(store, &QWebEngineCookieStore::cookieRemoved, this, &LoginProfile::on_removed);
@@ -101,10 +121,28 @@ void LoginProfile::clear_login_cookies(std::string_view host) {
   }
 }
 
+void LoginProfile::clear_all_cookies() {
+  profile_->cookieStore()->deleteAllCookies();
+  // Nothing of the store counts from now on, whenever its removals are reported.
+  cookies_.clear();
+}
+
 LoginProfile& login_profile() {
   static QPointer<LoginProfile> shared;
   if (shared.isNull()) shared = new LoginProfile(QCoreApplication::instance());
   return *shared;
+}
+
+LoginProfile& login_profile(const std::string& folder) {
+  if (folder.empty()) return login_profile();
+  static std::map<std::string, QPointer<LoginProfile>> kept;
+  QPointer<LoginProfile>& profile = kept[folder];
+  if (profile.isNull()) {
+    // The cookie files are the user's alone.
+    create_private_folder(folder);
+    profile = new LoginProfile(folder, QCoreApplication::instance());
+  }
+  return *profile;
 }
 
 }  // namespace zarvex

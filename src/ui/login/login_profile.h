@@ -16,7 +16,11 @@ namespace zarvex {
 class LoginProfile : public QObject {
   Q_OBJECT
  public:
+  // Keeps its cookies in memory for this process only.
   explicit LoginProfile(QObject* parent = nullptr);
+  // Keeps its cookies (session cookies too) and its other data under `folder` (UTF-8), so a
+  // later run finds the login's cookies again.
+  LoginProfile(const std::string& folder, QObject* parent);
   ~LoginProfile() override;
 
   QWebEngineProfile* profile() const { return profile_; }
@@ -29,6 +33,8 @@ class LoginProfile : public QObject {
   // host itself and once with the host's registrable domain. The store deletes in the
   // background; cookie_removed tells when a cookie is gone.
   void clear_login_cookies(std::string_view host);
+  // Deletes every cookie of the store (signing out); the store deletes in the background.
+  void clear_all_cookies();
 
   // What the store holds at present (as last reported by it).
   const QList<QNetworkCookie>& cookies() const { return cookies_; }
@@ -38,6 +44,7 @@ class LoginProfile : public QObject {
   void cookie_removed(const QNetworkCookie& cookie);
 
  private:
+  void watch_store();
   void on_added(const QNetworkCookie& cookie);
   void on_removed(const QNetworkCookie& cookie);
 
@@ -45,8 +52,11 @@ class LoginProfile : public QObject {
   QList<QNetworkCookie> cookies_;
 };
 
-// The profile every login window of this process uses. Created on first use; it lives until
-// the application object goes.
+// The in-memory profile of the login windows that keep no login beyond this process. Created
+// on first use; it lives until the application object goes.
 LoginProfile& login_profile();
+// The profile kept under the login data folder `folder` (UTF-8); the in-memory one for "".
+// One per folder, created on first use, living until the application object goes.
+LoginProfile& login_profile(const std::string& folder);
 
 }  // namespace zarvex

@@ -153,8 +153,13 @@ void LoginWindow::certificate_error(const QWebEngineCertificateError& error) {
 }
 
 LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results) {
+  return run_login(parent, endpoints, results, login_profile());
+}
+
+LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results,
+                      LoginProfile& profile) {
   {
-    LoginWindow window(endpoints, results, login_profile(), parent);
+    LoginWindow window(endpoints, results, profile, parent);
     window.exec();
     // Closed while the cookie text was still being read: this attempt did not complete.
     if (results.busy()) results.abandon_completion();

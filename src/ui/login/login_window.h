@@ -62,6 +62,9 @@ class LoginWindow : public QDialog {
 // the slots, whether or not this attempt completed (the last completed login's values, or
 // empty texts and false when none ever completed).
 LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results);
+// The same with the browser profile given.
+LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results,
+                      LoginProfile& profile);
 
 // The slots every login of this process shares.
 LoginSlots& process_login_slots();

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "session/session_file.h"
 #include "ui/built_in_picture.h"
 #include "ui/login/avatar_fetch.h"
+#include "ui/login/login_profile.h"
 #include "ui/login/login_window.h"
 #include "ui/login/round_avatar.h"
 
@@ -29,6 +31,21 @@ const SignInTexts& texts() {
   return t;
 }
 
+void show_signed_out(QLabel* avatar_box, Ui& ui) {
+  avatar_box->setPixmap(built_in_picture(QStringLiteral("default_avatar")));
+  ui.set_status_text(status_login, texts().logged_out);
+}
+
+// The round picture (PNG bytes; none after a failed fetch).
+void show_round_avatar(const std::string& picture, QLabel* avatar_box) {
+  // A failed fetch leaves the box without a picture; the login itself still counts.
+  if (picture.empty()) {
+    avatar_box->clear();
+  } else {
+    avatar_box->setPixmap(QPixmap::fromImage(decode_png(QByteArray::fromStdString(picture))));
+  }
+}
+
 }  // namespace
 
 void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
@@ -36,32 +53,63 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
   sign_in(parent, session, endpoints, avatar_box, ui, process_login_slots());
 }
 
+std::string login_state_text(const Session& session, const Endpoints& endpoints) {
+  return endpoints.site_login && session.snapshot().site_key.empty()
+             ? texts().logged_in_without_site
+             : texts().logged_in;
+}
+
 void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
              Ui& ui, LoginSlots& results) {
+  sign_in(parent, session, endpoints, avatar_box, ui, results, std::string());
+}
+
+void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
+             Ui& ui, LoginSlots& results, const std::string& login_folder) {
   if (session.logged_in() &&
       !ui.ask_yes_no(texts().relogin_question, texts().relogin_caption, MessageIcon::information)) {
     return;
   }
-  const LoginResult result = run_login(parent, endpoints, results);
+  const LoginResult result = run_login(parent, endpoints, results, login_profile(login_folder));
   session.store(result.uin, result.cookie, result.g_tk);
 
   if (result.ok) {
     const std::string picture = make_round_avatar(fetch_avatar(session.snapshot(), endpoints));
-    // A failed fetch leaves the box without a picture; the login itself still counts.
-    if (picture.empty()) {
-      avatar_box->clear();
-    } else {
-      avatar_box->setPixmap(QPixmap::fromImage(decode_png(QByteArray::fromStdString(picture))));
-    }
     session.set_logged_in(true);
-    ui.set_status_text(status_login, endpoints.site_login && session.snapshot().site_key.empty()
-                                         ? texts().logged_in_without_site
-                                         : texts().logged_in);
+    show_round_avatar(picture, avatar_box);
+    ui.set_status_text(status_login, login_state_text(session, endpoints));
+    // Remembered for the next start; a login that cannot be saved still counts for this run.
+    if (!login_folder.empty())
+      save_session(login_folder, {result.uin, result.cookie, result.g_tk, picture});
   } else {
-    avatar_box->setPixmap(built_in_picture(QStringLiteral("default_avatar")));
     session.set_logged_in(false);
-    ui.set_status_text(status_login, texts().logged_out);
+    show_signed_out(avatar_box, ui);
   }
+}
+
+bool restore_sign_in(Session& session, QLabel* avatar_box, LoginSlots& results,
+                     const std::string& login_folder) {
+  if (login_folder.empty()) return false;
+  const std::optional<StoredSession> stored = load_session(login_folder);
+  if (!stored) return false;
+  session.store(stored->uin, stored->cookie, stored->g_tk);
+  session.set_logged_in(true);
+  results.restore({stored->cookie, stored->g_tk, stored->uin, true});
+  // The browser's profile, and with it the web engine, starts only with the next login window.
+  show_round_avatar(stored->avatar_png, avatar_box);
+  return true;
+}
+
+void sign_out(Session& session, QLabel* avatar_box, Ui& ui, LoginSlots& results,
+              const std::string& login_folder) {
+  if (!login_folder.empty()) {
+    forget_session(login_folder);
+    login_profile(login_folder).clear_all_cookies();
+  }
+  session.store({}, {}, {});
+  session.set_logged_in(false);
+  results.clear();
+  show_signed_out(avatar_box, ui);
 }
 
 }  // namespace zarvex

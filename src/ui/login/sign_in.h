@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <string>
 
 #include "platform/ui_port.h"
 #include "service/endpoints.h"
@@ -22,5 +23,27 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
 // The same with the login result slots given (the one above uses the process's own).
 void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
              Ui& ui, LoginSlots& results);
+
+// The same for a login that lasts: the login window's browser keeps its cookies under
+// `login_folder` (UTF-8), and a completed login is remembered there for the next start. An
+// empty folder keeps the login for this run only.
+void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
+             Ui& ui, LoginSlots& results, const std::string& login_folder);
+
+// At start: the login remembered in `login_folder` signs the program in again without the
+// login window: the session and the slots get it back and the avatar box its round picture;
+// the caller shows login_state_text. False (nothing changed) when none is remembered.
+bool restore_sign_in(Session& session, QLabel* avatar_box, LoginSlots& results,
+                     const std::string& login_folder);
+
+// What status part 2 shows for a signed-in session (GBK): "状态：已登录", or the line saying
+// that downloads still need the site's login.
+std::string login_state_text(const Session& session, const Endpoints& endpoints);
+
+// Signing out: forgets the remembered login and every cookie of the login browser's profile,
+// empties the session and the slots (a login window closed later brings no account back), and
+// shows the default avatar and "状态：未登录".
+void sign_out(Session& session, QLabel* avatar_box, Ui& ui, LoginSlots& results,
+              const std::string& login_folder);
 
 }  // namespace zarvex

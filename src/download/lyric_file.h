@@ -1,0 +1,14 @@
+#pragma once
+// The bytes of a ".lrc" file. Linux players and terminals read text as UTF-8, so lyrics are
+// written so by default, without a byte-order mark; the setting lrccode "gbk" keeps the code
+// page 936 form for players that want it.
+
+#include <string>
+#include <string_view>
+
+namespace zarvex {
+
+// `gbk_lyrics` as the file holds them under `lrccode` ("gbk", else UTF-8).
+std::string lyric_file_bytes(std::string_view gbk_lyrics, std::string_view lrccode);
+
+}  // namespace zarvex
