@@ -181,7 +181,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   TaskEnds ends;
   // A song's connections all work to its end, so the list moves at the speed of the line.
   DownloadManager manager(
-      context.home, std::make_unique<ProgramEngine>(setup.endpoints.http, /*fine_tail=*/true), ui);
+      context.home, std::make_unique<ProgramEngine>(setup.endpoints.http, /*full_line=*/true), ui);
   manager.settings().load_settings();
   manager.refresh_finished_list();
   manager.set_task_end_listener([&ends] { ends.signal(); });
@@ -229,20 +229,21 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   for (;;) {
     // Between the one-second ticks, a slot that frees is filled from the waiting tasks at
     // once; a song admitted as waiting while a finished task still held its row is started
-    // within a tenth of a second.
+    // within a tenth of a second. Once the last song is in, the tick comes at once.
     const auto next_tick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     std::vector<TaskStatus> ended = {};
+    const auto all_started = [&] {
+      std::lock_guard lock(mutex);
+      return starts_done;
+    };
     while (caught_stop_signal() == 0 && std::chrono::steady_clock::now() < next_tick) {
       ends.wait(std::min(next_tick, std::chrono::steady_clock::now() + kRefillPause));
       for (TaskStatus& task : manager.refill_slots())
         ended.push_back(std::move(task));
+      if (!ended.empty() && manager.download_list().row_count() == 0 && all_started()) break;
     }
     if (caught_stop_signal() != 0) break;
-    bool done;
-    {
-      std::lock_guard lock(mutex);
-      done = starts_done;
-    }
+    const bool done = all_started();
     manager.tick();
     for (const TaskStatus& task : manager.finished_in_last_tick())
       ended.push_back(task);

@@ -13,9 +13,9 @@ class ProgramEngine : public TaskEngine {
  public:
   // `http`: the endpoints' transport options, so media requests trust what the service
   // requests trust.
-  // `fine_tail`: every task's connections work to the end of its file (TaskRequest::fine_tail).
-  explicit ProgramEngine(const HttpOptions& http, bool fine_tail = false)
-      : engine_(std::make_unique<DownloadEngine>(http)), fine_tail_(fine_tail) {}
+  // `full_line`: every task's connections work to the end of its file (TaskRequest::full_line).
+  explicit ProgramEngine(const HttpOptions& http, bool full_line = false)
+      : engine_(std::make_unique<DownloadEngine>(http)), full_line_(full_line) {}
 
   SizeProbe probe_size(const std::string& url) override { return engine_->probe_size(url); }
   int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
@@ -23,7 +23,7 @@ class ProgramEngine : public TaskEngine {
     // The engine completes a folder path; ours are files.
     return engine_
         ->make_task(
-            {url, size, path, false, thread_count, std::move(report), start_now, fine_tail_})
+            {url, size, path, false, thread_count, std::move(report), start_now, full_line_})
         .task;
   }
   void pause_task(int task) override { engine_->pause_task(task); }
@@ -31,7 +31,7 @@ class ProgramEngine : public TaskEngine {
 
  private:
   std::unique_ptr<DownloadEngine> engine_;
-  const bool fine_tail_;
+  const bool full_line_;
 };
 
 }  // namespace zarvex

@@ -1,7 +1,8 @@
 // A download job's manager and block workers.
 //
 // The manager hands the blocks out in order; a new worker counts itself and takes its block
-// before the next one is handed out, and never more than thread_count workers run at once. Each
+// before the next one is handed out, and never more than thread_count workers fetch at once (in a
+// full-line job a worker that has fetched its part may still be syncing its block). Each
 // worker fetches its block with ranged GETs over the process's kept connections and writes
 // every piece at its offset with pwrite, so workers need no lock for the file. The state word is
 // looked at after every piece and between blocks. A block whose answer ends early is asked for
@@ -95,12 +96,12 @@ DownloadJob::DownloadJob(JobSetup setup)
       file_(std::move(setup.part.file)),
       total_size_(size_known_ ? identity_.size : 0),
       block_count_(block_count_for(total_size_)),
-      fine_tail_(setup.fine_tail),
+      full_line_(setup.full_line),
       // No more connections than parts the file can be cut into.
       thread_count_(static_cast<int>(std::clamp<std::int64_t>(
           setup.thread_count, 1,
           std::max<std::int64_t>(
-              1, fine_tail_ ? (total_size_ + kSmallestPart - 1) / kSmallestPart : block_count_)))),
+              1, full_line_ ? (total_size_ + kSmallestPart - 1) / kSmallestPart : block_count_)))),
       cell_(std::move(setup.cell)),
       slow_(setup.slow),
       trust_(*setup.trust),
@@ -179,11 +180,11 @@ void DownloadJob::manage() {
   while (next <= block_count_) {
     cell_->changed.wait(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
-             (cell_->state == TaskState::running && active_workers_ < thread_count_);
+             (cell_->state == TaskState::running && transfers_ < thread_count_);
     });
     join_finished(lock);
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
-    if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
+    if (cell_->state != TaskState::running || transfers_ >= thread_count_) continue;
 
     const std::int64_t block = next;
     const std::int64_t first = from;
@@ -293,7 +294,7 @@ void DownloadJob::fail(const std::string& why) {
 std::int64_t DownloadJob::part_end(std::int64_t block, std::int64_t from,
                                    std::int64_t unassigned) const {
   const std::int64_t end = end_of_block(block, total_size_);
-  if (!fine_tail_) return end;
+  if (!full_line_) return end;
   // Near the end of the file every connection gets an equal share of what is left, so they
   // all end at about the same time instead of a few finishing the last whole blocks alone.
   const std::int64_t share =
@@ -301,6 +302,15 @@ std::int64_t DownloadJob::part_end(std::int64_t block, std::int64_t from,
   // A sliver left behind would cost a request of its own.
   if (end - from <= share + kSmallestPart) return end;
   return from + share;
+}
+
+void DownloadJob::end_transfer(bool& transferring) {
+  {
+    std::lock_guard lock(cell_->lock);
+    --transfers_;
+    transferring = false;
+  }
+  cell_->changed.notify_all();
 }
 
 void DownloadJob::part_done(std::int64_t block) {
@@ -318,6 +328,7 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
   {
     std::lock_guard lock(cell_->lock);
     ++active_workers_;
+    ++transfers_;
     worker_started_ = true;
   }
   cell_->changed.notify_all();
@@ -329,6 +340,7 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       end == end_of_block(block, total_size_) ? block * kBlockSize - 1 : end - 1;
   std::int64_t pos = first;
   int failures = 0;
+  bool transferring = true;
   for (int request = 1; pos < block_end; ++request) {
     Transfer t;
     t.job = this;
@@ -354,6 +366,7 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       break;
     }
     if (pos >= block_end) {
+      if (full_line_) end_transfer(transferring);
       part_done(block);
       break;
     }
@@ -377,6 +390,7 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
 
   {
     std::lock_guard lock(cell_->lock);
+    if (transferring) --transfers_;
     --active_workers_;
     finished_slots_.push_back(slot);
   }

@@ -48,7 +48,7 @@ struct JobSetup {
   std::shared_ptr<TaskCell> cell;
   const TlsTrust* trust = nullptr;  // the engine's; outlives the job
   SlowBlock slow;
-  bool fine_tail = false;  // TaskRequest::fine_tail
+  bool full_line = false;  // TaskRequest::full_line
 };
 
 class DownloadJob {
@@ -67,6 +67,8 @@ class DownloadJob {
   // Fetches the bytes [first, end) of `block`: the whole block, or a part of it near the end
   // of a fine-tailed job.
   void block_worker(std::int64_t block, std::int64_t first, std::int64_t end, std::size_t slot);
+  // Gives the worker's place among the thread_count transfers to the next part.
+  void end_transfer(bool& transferring);
   // Counts one part of `block` as on disk; the block is done once its last part is.
   void part_done(std::int64_t block);
   // Where the part handed out next from `block` ends, when it starts at `from`.
@@ -104,7 +106,7 @@ class DownloadJob {
   // Unknown size: 0 until the whole-file stream has ended, then its length (manager only).
   std::int64_t total_size_;
   const std::int64_t block_count_;
-  const bool fine_tail_;
+  const bool full_line_;
   const int thread_count_;
   const std::shared_ptr<TaskCell> cell_;
   const SlowBlock slow_;
@@ -112,6 +114,7 @@ class DownloadJob {
 
   // Guarded by cell_->lock.
   int active_workers_ = 0;
+  int transfers_ = 0;  // workers still fetching: at most thread_count_
   bool worker_started_ = false;
   std::int64_t bytes_done_ = 0;
   bool whole_file_needed_ = false;  // the server answered a range with the whole file

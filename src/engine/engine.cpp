@@ -167,7 +167,7 @@ TaskCreation DownloadEngine::make_task(TaskRequest request) {
   setup.cell = cell;
   setup.trust = trust_.get();
   setup.slow = slow_;
-  setup.fine_tail = request.fine_tail;
+  setup.full_line = request.full_line;
   auto job = std::make_unique<DownloadJob>(std::move(setup));
   auto entry = std::make_unique<Entry>();
   entry->cell = cell;

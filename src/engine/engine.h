@@ -85,9 +85,11 @@ struct TaskRequest {
   int thread_count = 1;  // below 1 counts as 1
   ReportRoutine report_routine;
   bool start_now = true;  // else the task is created paused and takes its file when resumed
-  // Near the end of the file the blocks left are cut into parts, one for each connection, so
-  // that every connection works to the end; else every request asks for a whole block.
-  bool fine_tail = false;
+  // Every connection works from the start of the file to its end: near the end the blocks
+  // left are cut into parts, one for each connection, and a connection takes its next part
+  // while the block it finished is being synced to disk. Else every request asks for a whole
+  // block, and a worker holds its connection's place until its block is recorded.
+  bool full_line = false;
 };
 
 struct TaskCreation {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ TEST(EngineFineTail, PartsCoverTheFileOnceAndKeepEveryConnectionBusy) {
     const std::string url = host.url("/" + test_file(c.size));
     const SizeProbe size = engine.probe_size(url);
     TaskRequest request{url, size, folder.file("tail.bin"), true, c.threads, log.routine(), true};
-    request.fine_tail = true;
+    request.full_line = true;
     const TaskCreation made = engine.make_task(request);
     ASSERT_GT(made.task, 0) << made.error;
     ASSERT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
@@ -80,6 +81,36 @@ TEST(EngineFineTail, PartsCoverTheFileOnceAndKeepEveryConnectionBusy) {
     }
     EXPECT_EQ(covered, c.size);
   }
+}
+
+// A worker gives its place to the next part as soon as its own part has arrived, before its
+// block is synced: still no more than thread_count requests are ever under way together.
+TEST(EngineFullLine, AtMostThreadCountRequestsAtOnce) {
+  constexpr int kThreads = 3;
+  const std::int64_t size = 6 * kBlockSize + 4321;
+  TestMediaHost host;
+  ASSERT_TRUE(host.ok());
+  host.close_gate();
+  ScratchFolder folder;
+  ReportLog log;
+  DownloadEngine engine;
+  const std::string url = host.url("/" + test_file(size));
+  TaskRequest request{
+      url, engine.probe_size(url), folder.file("line.bin"), true, kThreads, log.routine(), true};
+  request.full_line = true;
+  const TaskCreation made = engine.make_task(request);
+  ASSERT_GT(made.task, 0) << made.error;
+  // Each request is let through once as many as may wait are waiting (or, at the end, once
+  // none more come); bounded by the parts a file of this size can have.
+  for (int passed = 0; passed < 200 && !engine.task_ended(made.task); ++passed) {
+    host.wait_waiting(kThreads, std::chrono::seconds(2));
+    host.pass_one(std::chrono::milliseconds(500));
+  }
+  host.open_gate();
+  ASSERT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
+  EXPECT_LE(host.most_waiting(), kThreads);
+  EXPECT_GE(host.most_waiting(), 2) << "the connections work side by side";
+  EXPECT_EQ(first_difference(made.path, test_file(size), size), -1);
 }
 
 }  // namespace
