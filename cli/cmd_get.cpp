@@ -1,13 +1,15 @@
 // zarvex-cli get: downloads songs of a search or a playlist the way the desktop program does:
 // the format check, the download start per song (address, probe, naming, duplicate check,
-// admission under downnum, lyrics), the engine, and the one-second tick that shows progress,
-// removes finished tasks and starts waiting ones.
+// admission under downnum, lyrics), the engine, and the one-second tick that shows progress
+// and removes finished tasks. A waiting song starts the moment a running one ends, not on a tick,
+// and the starts of the songs after it (address, probe, lyrics) run ahead on their own thread.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -67,6 +69,32 @@ bool parse(const std::vector<std::string>& args, GetRequest& request) {
   const bool one_choice = request.all != !request.rows.empty();
   return request.quality != 0 && one_source && one_choice;
 }
+
+// How long the loop waits for a task's end before it looks at the waiting tasks anyway.
+constexpr auto kRefillPause = std::chrono::milliseconds(100);
+
+// The ends of tasks' jobs, signalled from the engine's threads to the loop.
+class TaskEnds {
+ public:
+  void signal() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_one();
+  }
+  // Waits until a job ended since the last wait, or until `deadline`.
+  void wait(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [&] { return ended_; });
+    ended_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+};
 
 // Progress lines, one per task row: redrawn in place on a terminal; elsewhere the whole list is
 // printed again after each tick that changed it.
@@ -148,10 +176,15 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     }
   }
 
-  DownloadManager manager(context.places, std::make_unique<ProgramEngine>(setup.endpoints.http),
-                          ui);
+  // Woken whenever a task's job ends, so the freed slot is filled at once rather than on the
+  // next tick. Outlives the manager, whose engine threads signal it.
+  TaskEnds ends;
+  // A song's connections all work to its end, so the list moves at the speed of the line.
+  DownloadManager manager(
+      context.places, std::make_unique<ProgramEngine>(setup.endpoints.http, /*full_line=*/true), ui);
   manager.settings().load_settings();
   manager.refresh_finished_list();
+  manager.set_task_end_listener([&ends] { ends.signal(); });
 
   // The starts run on their own thread, as the pop-up's choices do, while this thread ticks.
   std::mutex mutex;
@@ -194,16 +227,27 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   std::vector<TaskStatus> previous;
   bool stalled = false;
   for (;;) {
-    for (int i = 0; i < 10 && caught_stop_signal() == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (caught_stop_signal() != 0) break;
-    bool done;
-    {
+    // Between the one-second ticks, a slot that frees is filled from the waiting tasks at
+    // once; a song admitted as waiting while a finished task still held its row is started
+    // within a tenth of a second. Once the last song is in, the tick comes at once.
+    const auto next_tick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::vector<TaskStatus> ended = {};
+    const auto all_started = [&] {
       std::lock_guard lock(mutex);
-      done = starts_done;
+      return starts_done;
+    };
+    while (caught_stop_signal() == 0 && std::chrono::steady_clock::now() < next_tick) {
+      ends.wait(std::min(next_tick, std::chrono::steady_clock::now() + kRefillPause));
+      for (TaskStatus& task : manager.refill_slots())
+        ended.push_back(std::move(task));
+      if (!ended.empty() && manager.download_list().row_count() == 0 && all_started()) break;
     }
+    if (caught_stop_signal() != 0) break;
+    const bool done = all_started();
     manager.tick();
-    for (const TaskStatus& task : manager.finished_in_last_tick()) {
+    for (const TaskStatus& task : manager.finished_in_last_tick())
+      ended.push_back(task);
+    for (const TaskStatus& task : ended) {
       printer.finished(task.name);
       ++finished;
     }

@@ -54,7 +54,10 @@ DownloadManager::DownloadManager(Places places, std::unique_ptr<TaskEngine> engi
       engine_(std::move(engine)) {}
 
 ReportRoutine DownloadManager::report_routine() {
-  return [this](const TaskReport& report) { progress_.on_task_progress(report); };
+  return [this](const TaskReport& report) {
+    progress_.on_task_progress(report);
+    if (report.kind != ReportKind::progress && task_end_listener_) task_end_listener_();
+  };
 }
 
 bool DownloadManager::task_exists(std::string_view folder, std::string_view file_name) const {
@@ -174,6 +177,43 @@ void DownloadManager::tick() {
 
   if (running < settings_.snapshot().downnum && !waiting.empty())
     run_row(waiting.front().second, waiting.front().first);
+}
+
+std::vector<TaskStatus> DownloadManager::refill_slots() {
+  std::vector<TaskStatus> finished;
+  // From the last row up, so a removal moves no row still to be looked at.
+  for (std::size_t i = download_list_.row_count(); i-- > 0;) {
+    const ListRow row = download_list_.row(i);
+    if (row.cells.size() <= download_task || row.cells[download_status] != status_running())
+      continue;
+    const std::optional<TaskProgress> record = progress_.get(task_number_of(row));
+    if (!record) continue;
+    if (record->failed) {
+      download_list_.set_cell(i, download_status, status_failed());
+    } else if (record->total_size > 0 && record->bytes_done == record->total_size) {
+      finished.insert(finished.begin(), status_of(row, ListedState::finished));
+      download_list_.remove_row(i);
+    }
+  }
+  if (!finished.empty()) {
+    renumber_rows(download_list_);
+    refresh_finished_list();
+  }
+
+  int running = count_running_tasks();
+  const int limit = settings_.snapshot().downnum;
+  const std::size_t n = download_list_.row_count();
+  for (std::size_t i = 0; i < n && running < limit; ++i) {
+    const ListRow row = download_list_.row(i);
+    if (row.cells.size() <= download_task || row.cells[download_status] != status_waiting())
+      continue;
+    if (run_row(i, task_number_of(row))) ++running;
+  }
+  return finished;
+}
+
+void DownloadManager::set_task_end_listener(std::function<void()> listener) {
+  task_end_listener_ = std::move(listener);
 }
 
 void DownloadManager::pause_all() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,15 @@ class DownloadManager {
   // The one-second tick: status part 3, size and percent columns, removal of finished rows
   // (with a rebuild of the finished list), failed tasks marked, one waiting task started.
   void tick();
+  // The terminal client's queue, between the ticks: the rows of finished tasks go (as the
+  // tick removes them at 100%), failed tasks are marked, and waiting tasks start, in list
+  // order, until downnum run, all at once: a slot is filled the moment it frees (the window's
+  // tick starts one task per tick). Runs on the tick's thread; the tasks whose rows went, in
+  // list order.
+  std::vector<TaskStatus> refill_slots();
+  // `listener` is called on an engine thread each time a task's job ends, finished or failed.
+  // Set it before the first task is admitted; it must be quick and must not call the manager.
+  void set_task_end_listener(std::function<void()> listener);
   // "全部开始", "全部暂停".
   void start_all();
   void pause_all();
@@ -108,6 +118,7 @@ class DownloadManager {
   std::mutex admission_mutex_;
   mutable std::mutex finished_mutex_;
   std::vector<TaskStatus> finished_in_tick_;  // guarded by finished_mutex_
+  std::function<void()> task_end_listener_;   // set before the first task
   // Last, so it goes first: its jobs report into progress_ until the engine has ended them.
   std::unique_ptr<TaskEngine> engine_;
 };

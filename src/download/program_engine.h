@@ -13,20 +13,25 @@ class ProgramEngine : public TaskEngine {
  public:
   // `http`: the endpoints' transport options, so media requests trust what the service
   // requests trust.
-  explicit ProgramEngine(const HttpOptions& http)
-      : engine_(std::make_unique<DownloadEngine>(http)) {}
+  // `full_line`: every task's connections work to the end of its file (TaskRequest::full_line).
+  explicit ProgramEngine(const HttpOptions& http, bool full_line = false)
+      : engine_(std::make_unique<DownloadEngine>(http)), full_line_(full_line) {}
 
   SizeProbe probe_size(const std::string& url) override { return engine_->probe_size(url); }
   int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
                   int thread_count, ReportRoutine report, bool start_now) override {
-    std::string target = path;  // the engine completes a folder path in place; ours are files
-    return engine_->create_task(url, size, target, thread_count, std::move(report), start_now);
+    // The engine completes a folder path; ours are files.
+    return engine_
+        ->make_task(
+            {url, size, path, false, thread_count, std::move(report), start_now, full_line_})
+        .task;
   }
   void pause_task(int task) override { engine_->pause_task(task); }
   void resume_task(int task) override { engine_->resume_task(task); }
 
  private:
   std::unique_ptr<DownloadEngine> engine_;
+  const bool full_line_;
 };
 
 }  // namespace zarvex

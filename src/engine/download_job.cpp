@@ -1,8 +1,9 @@
 // A download job's manager and block workers.
 //
 // The manager hands the blocks out in order; a new worker counts itself and takes its block
-// before the next one is handed out, and never more than thread_count workers run at once. Each
-// worker fetches its block with ranged GETs over the job's shared connection cache and writes
+// before the next one is handed out, and never more than thread_count workers fetch at once (in a
+// full-line job a worker that has fetched its part may still be syncing its block). Each
+// worker fetches its block with ranged GETs over the process's kept connections and writes
 // every piece at its offset with pwrite, so workers need no lock for the file. The state word is
 // looked at after every piece and between blocks. A block whose answer ends early is asked for
 // again from where it stopped; a server that answers ranges with the whole file gets one
@@ -12,6 +13,7 @@
 
 #include "engine/block_answer.h"
 #include "engine/engine_request.h"
+#include "net/handle_pool.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -42,19 +44,16 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // this size before a piece is written and reported, which keeps system calls and lock rounds
 // few.
 constexpr std::size_t kPieceSize = 128 * 1024;
+// A fine-tailed job cuts no part smaller than this.
+constexpr std::int64_t kSmallestPart = 64 * 1024;
+
+// The end of block n (from 1) within a file of `total` bytes.
+std::int64_t end_of_block(std::int64_t n, std::int64_t total) {
+  return std::min(n * kBlockSize, total);
+}
 
 bool stopped_or_failed(TaskState state) {
   return state == TaskState::stopped || state == TaskState::failed;
-}
-
-void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-  auto* locks = static_cast<std::mutex*>(user);
-  locks[static_cast<unsigned>(data) < 8 ? data : 0].lock();
-}
-
-void unlock_share(CURL*, curl_lock_data data, void* user) {
-  auto* locks = static_cast<std::mutex*>(user);
-  locks[static_cast<unsigned>(data) < 8 ? data : 0].unlock();
 }
 
 }  // namespace
@@ -86,21 +85,6 @@ struct DownloadJob::Transfer {
   std::vector<char> piece;  // bytes received after pos, not yet written
 };
 
-std::unique_ptr<DownloadJob> DownloadJob::make(JobSetup setup) {
-  std::unique_ptr<DownloadJob> job(new DownloadJob(std::move(setup)));
-  job->share_ = curl_share_init();
-  if (job->share_ == nullptr) return nullptr;
-  curl_share_setopt(job->share_, CURLSHOPT_LOCKFUNC, lock_share);
-  curl_share_setopt(job->share_, CURLSHOPT_UNLOCKFUNC, unlock_share);
-  curl_share_setopt(job->share_, CURLSHOPT_USERDATA, job->share_locks_);
-  if (curl_share_setopt(job->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK) {
-    return nullptr;
-  }
-  curl_share_setopt(job->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  curl_share_setopt(job->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  return job;
-}
-
 DownloadJob::DownloadJob(JobSetup setup)
     : task_(setup.task),
       url_(std::move(setup.url)),
@@ -111,20 +95,19 @@ DownloadJob::DownloadJob(JobSetup setup)
       file_(std::move(setup.part.file)),
       total_size_(size_known_ ? identity_.size : 0),
       block_count_(block_count_for(total_size_)),
+      full_line_(setup.full_line),
+      // No more connections than parts the file can be cut into.
       thread_count_(static_cast<int>(std::clamp<std::int64_t>(
-          setup.thread_count, 1, std::max<std::int64_t>(1, block_count_)))),
+          setup.thread_count, 1,
+          std::max<std::int64_t>(
+              1, full_line_ ? (total_size_ + kSmallestPart - 1) / kSmallestPart : block_count_)))),
       cell_(std::move(setup.cell)),
       slow_(setup.slow),
       trust_(*setup.trust),
       bytes_done_(setup.part.done),
-      record_(std::move(setup.part.record)) {}
-
-DownloadJob::~DownloadJob() {
-  // Easy handles go before the share they use.
-  for (CURL* handle : handles_)
-    curl_easy_cleanup(handle);
-  if (share_ != nullptr) curl_share_cleanup(share_);
-}
+      record_(std::move(setup.part.record)),
+      open_parts_(static_cast<std::size_t>(block_count_), 0),
+      handed_whole_(static_cast<std::size_t>(block_count_), 0) {}
 
 void DownloadJob::run_job(std::unique_ptr<DownloadJob> job) {
   std::shared_ptr<TaskCell> cell = job->cell_;
@@ -187,17 +170,33 @@ void DownloadJob::manage() {
   // Without a size there are no blocks: one plain stream of the whole file.
   if (!size_known_ && have_file) whole_file_needed_ = true;
   std::int64_t next = have_file ? next_missing(0) : block_count_ + 1;
+  // The first byte of `next` not handed out yet, and the bytes of the missing blocks not
+  // handed out yet.
+  std::int64_t from = (next - 1) * kBlockSize;
+  std::int64_t unassigned = 0;
+  for (std::int64_t b = next; b <= block_count_; b = next_missing(b))
+    unassigned += end_of_block(b, total_size_) - (b - 1) * kBlockSize;
   while (next <= block_count_) {
     cell_->changed.wait(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
-             (cell_->state == TaskState::running && active_workers_ < thread_count_);
+             (cell_->state == TaskState::running && transfers_ < thread_count_);
     });
     join_finished(lock);
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
-    if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
+    if (cell_->state != TaskState::running || transfers_ >= thread_count_) continue;
 
     const std::int64_t block = next;
-    next = next_missing(block);
+    const std::int64_t first = from;
+    const std::int64_t end = part_end(block, from, unassigned);
+    unassigned -= end - first;
+    ++open_parts_[static_cast<std::size_t>(block - 1)];
+    if (end == end_of_block(block, total_size_)) {
+      handed_whole_[static_cast<std::size_t>(block - 1)] = 1;
+      next = next_missing(block);
+      from = (next - 1) * kBlockSize;
+    } else {
+      from = end;
+    }
     worker_started_ = false;
     std::size_t slot = workers_.size();
     if (!free_slots_.empty()) {
@@ -207,7 +206,7 @@ void DownloadJob::manage() {
       workers_.emplace_back();
     }
     try {
-      workers_[slot] = std::thread(&DownloadJob::block_worker, this, block, slot);
+      workers_[slot] = std::thread(&DownloadJob::block_worker, this, block, first, end, slot);
     } catch (const std::system_error&) {
       free_slots_.push_back(slot);
       cell_->error = "cannot start a block worker";
@@ -291,19 +290,56 @@ void DownloadJob::fail(const std::string& why) {
   cell_->changed.notify_all();
 }
 
-void DownloadJob::block_worker(std::int64_t block, std::size_t slot) {
+std::int64_t DownloadJob::part_end(std::int64_t block, std::int64_t from,
+                                   std::int64_t unassigned) const {
+  const std::int64_t end = end_of_block(block, total_size_);
+  if (!full_line_) return end;
+  // Near the end of the file every connection gets an equal share of what is left, so they
+  // all end at about the same time instead of a few finishing the last whole blocks alone.
+  const std::int64_t share =
+      std::max(kSmallestPart, (unassigned + thread_count_ - 1) / thread_count_);
+  // A sliver left behind would cost a request of its own.
+  if (end - from <= share + kSmallestPart) return end;
+  return from + share;
+}
+
+void DownloadJob::end_transfer(bool& transferring) {
+  {
+    std::lock_guard lock(cell_->lock);
+    --transfers_;
+    transferring = false;
+  }
+  cell_->changed.notify_all();
+}
+
+void DownloadJob::part_done(std::int64_t block) {
+  bool whole = false;
+  {
+    std::lock_guard lock(cell_->lock);
+    const auto b = static_cast<std::size_t>(block - 1);
+    whole = --open_parts_[b] == 0 && handed_whole_[b] != 0;
+  }
+  if (whole) block_done(block);
+}
+
+void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int64_t end,
+                               std::size_t slot) {
   {
     std::lock_guard lock(cell_->lock);
     ++active_workers_;
+    ++transfers_;
     worker_started_ = true;
   }
   cell_->changed.notify_all();
 
-  const std::int64_t first = (block - 1) * kBlockSize;
-  const std::int64_t last = block * kBlockSize - 1;
-  const std::int64_t block_end = std::min(last + 1, total_size_);
+  // A whole block is asked for to its 1 MiB boundary, also past the end of the file; a part,
+  // to its own end.
+  const std::int64_t block_end = end;
+  const std::int64_t last =
+      end == end_of_block(block, total_size_) ? block * kBlockSize - 1 : end - 1;
   std::int64_t pos = first;
   int failures = 0;
+  bool transferring = true;
   for (int request = 1; pos < block_end; ++request) {
     Transfer t;
     t.job = this;
@@ -329,7 +365,8 @@ void DownloadJob::block_worker(std::int64_t block, std::size_t slot) {
       break;
     }
     if (pos >= block_end) {
-      block_done(block);
+      if (full_line_) end_transfer(transferring);
+      part_done(block);
       break;
     }
     // The answer ended early: ask again for the rest, after a pause that grows while nothing
@@ -352,6 +389,7 @@ void DownloadJob::block_worker(std::int64_t block, std::size_t slot) {
 
   {
     std::lock_guard lock(cell_->lock);
+    if (transferring) --transfers_;
     --active_workers_;
     finished_slots_.push_back(slot);
   }
@@ -379,30 +417,15 @@ void DownloadJob::fetch_whole_file() {
   }
 }
 
-CURL* DownloadJob::take_handle() {
-  {
-    std::lock_guard lock(handles_lock_);
-    if (!handles_.empty()) {
-      CURL* handle = handles_.back();
-      handles_.pop_back();
-      return handle;
-    }
-  }
-  return curl_easy_init();
-}
-
-void DownloadJob::give_back(CURL* handle) {
-  std::lock_guard lock(handles_lock_);
-  handles_.push_back(handle);
-}
-
 void DownloadJob::perform(Transfer& t) {
-  CURL* h = take_handle();
-  if (h == nullptr) {
+  // The process's kept connections: a block goes out on a connection an earlier block, or an
+  // earlier song, left open to the media host.
+  PooledHandle handle = take_pooled_handle(url_);
+  if (!handle) {
     t.verdict = Transfer::Verdict::transient;
     return;
   }
-  curl_easy_reset(h);
+  CURL* h = handle.get();
   t.handle = h;
   t.piece.reserve(kPieceSize);
   std::string range_line;
@@ -412,11 +435,8 @@ void DownloadJob::perform(Transfer& t) {
   const HeaderList headers = make_header_list(engine_header_lines(range_line));
   // A connection that delivers nothing for a minute is given up (and the block asked again).
   set_up_transfer(h, engine_transfer(url_, headers.get()), trust_);
-  curl_easy_setopt(h, CURLOPT_SHARE, share_);
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-  // Every connection of the job stays in the shared cache between blocks.
-  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(thread_count_) + 1);
   // A block that crawls is asked for again, like one whose answer ended early.
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, slow_.bytes_per_second);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, slow_.seconds);
@@ -440,7 +460,6 @@ void DownloadJob::perform(Transfer& t) {
        t.verdict == Transfer::Verdict::stopped)) {
     write_piece(t);
   }
-  give_back(h);
 }
 
 bool DownloadJob::check_answer(Transfer& t) {

@@ -19,7 +19,6 @@
 #include "engine/unique_fd.h"
 
 typedef void CURL;
-typedef void CURLSH;
 
 namespace zarvex {
 
@@ -49,13 +48,12 @@ struct JobSetup {
   std::shared_ptr<TaskCell> cell;
   const TlsTrust* trust = nullptr;  // the engine's; outlives the job
   SlowBlock slow;
+  bool full_line = false;  // TaskRequest::full_line
 };
 
 class DownloadJob {
  public:
-  // Null when the job's connection cache cannot be made.
-  static std::unique_ptr<DownloadJob> make(JobSetup setup);
-  ~DownloadJob();
+  explicit DownloadJob(JobSetup setup);
   DownloadJob(const DownloadJob&) = delete;
   DownloadJob& operator=(const DownloadJob&) = delete;
 
@@ -64,10 +62,17 @@ class DownloadJob {
 
  private:
   struct Transfer;
-  explicit DownloadJob(JobSetup setup);
 
   void manage();
-  void block_worker(std::int64_t block, std::size_t slot);
+  // Fetches the bytes [first, end) of `block`: the whole block, or a part of it near the end
+  // of a fine-tailed job.
+  void block_worker(std::int64_t block, std::int64_t first, std::int64_t end, std::size_t slot);
+  // Gives the worker's place among the thread_count transfers to the next part.
+  void end_transfer(bool& transferring);
+  // Counts one part of `block` as on disk; the block is done once its last part is.
+  void part_done(std::int64_t block);
+  // Where the part handed out next from `block` ends, when it starts at `from`.
+  std::int64_t part_end(std::int64_t block, std::int64_t from, std::int64_t unassigned) const;
   void fetch_whole_file();
   // One request for t's range; fills in t's verdict.
   void perform(Transfer& t);
@@ -84,8 +89,6 @@ class DownloadJob {
   // The next block not yet whole on disk after `from` (1-based); block_count_ + 1 when none.
   std::int64_t next_missing(std::int64_t from) const;
   void join_finished(std::unique_lock<std::mutex>& lock);
-  CURL* take_handle();
-  void give_back(CURL* handle);
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
@@ -103,6 +106,7 @@ class DownloadJob {
   // Unknown size: 0 until the whole-file stream has ended, then its length (manager only).
   std::int64_t total_size_;
   const std::int64_t block_count_;
+  const bool full_line_;
   const int thread_count_;
   const std::shared_ptr<TaskCell> cell_;
   const SlowBlock slow_;
@@ -110,6 +114,7 @@ class DownloadJob {
 
   // Guarded by cell_->lock.
   int active_workers_ = 0;
+  int transfers_ = 0;  // workers still fetching: at most thread_count_
   bool worker_started_ = false;
   std::int64_t bytes_done_ = 0;
   bool whole_file_needed_ = false;  // the server answered a range with the whole file
@@ -117,15 +122,12 @@ class DownloadJob {
   std::vector<std::size_t> finished_slots_;
   std::vector<std::size_t> free_slots_;
   ControlRecord record_;  // the blocks whole on disk
+  // Per block (from 0): parts handed out and not yet on disk, and whether its last part went.
+  std::vector<int> open_parts_;
+  std::vector<char> handed_whole_;
 
   // Serialises the record's saves, so a later state never is overwritten by an earlier one.
   std::mutex record_lock_;
-
-  // Connections: one cache shared by the job's requests, and easy handles kept for reuse.
-  CURLSH* share_ = nullptr;
-  std::mutex share_locks_[8];
-  std::mutex handles_lock_;
-  std::vector<CURL*> handles_;
 };
 
 }  // namespace zarvex

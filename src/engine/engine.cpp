@@ -11,6 +11,7 @@
 #include "engine/download_job.h"
 #include "engine/engine_request.h"
 #include "net/curl_init.h"
+#include "net/handle_pool.h"
 #include "net/transfer_setup.h"
 #include "platform/file_system.h"
 
@@ -97,7 +98,7 @@ DownloadEngine::~DownloadEngine() {
 
 SizeProbe DownloadEngine::probe_size(const std::string& url) const {
   init_curl_once();
-  EasyHandle handle(curl_easy_init());
+  PooledHandle handle = take_pooled_handle(url);
   if (!handle) return SizeProbe{};
   CURL* h = handle.get();
   const HeaderList headers = make_header_list(engine_header_lines({}));
@@ -166,11 +167,8 @@ TaskCreation DownloadEngine::make_task(TaskRequest request) {
   setup.cell = cell;
   setup.trust = trust_.get();
   setup.slow = slow_;
-  std::unique_ptr<DownloadJob> job = DownloadJob::make(std::move(setup));
-  if (!job) {
-    made.error = "cannot make a connection cache";
-    return made;
-  }
+  setup.full_line = request.full_line;
+  auto job = std::make_unique<DownloadJob>(std::move(setup));
   auto entry = std::make_unique<Entry>();
   entry->cell = cell;
   try {

@@ -13,7 +13,9 @@
 // HEAD probe, or, for a task made from an address alone, the engine's own size request
 // (probe_size: a GET whose body is refused). Creating the task makes no request of its own.
 // Every request goes out through the transport's transfer set-up (net/transfer_setup.h) and
-// trusts what the HttpOptions the engine was made with name (ca_file beside the system store).
+// trusts what the HttpOptions the engine was made with name (ca_file beside the system store),
+// on a handle of the process's pool (net/handle_pool.h): the connections a job opened carry the
+// blocks of the jobs after it, so one task after another pays no new handshakes.
 //
 // Threads: create_task and probe_size run on the callers' threads (the song starts' threads,
 // the terminal client's thread) and may run at the same time; the control operations and the
@@ -83,6 +85,11 @@ struct TaskRequest {
   int thread_count = 1;  // below 1 counts as 1
   ReportRoutine report_routine;
   bool start_now = true;  // else the task is created paused and takes its file when resumed
+  // Every connection works from the start of the file to its end: near the end the blocks
+  // left are cut into parts, one for each connection, and a connection takes its next part
+  // while the block it finished is being synced to disk. Else every request asks for a whole
+  // block, and a worker holds its connection's place until its block is recorded.
+  bool full_line = false;
 };
 
 struct TaskCreation {

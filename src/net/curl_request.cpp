@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "net/curl_init.h"
+#include "net/handle_pool.h"
 
 namespace zarvex {
 
@@ -25,7 +26,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 CurlResult perform_request(const CurlRequest& request, const HttpOptions& options) {
   CurlResult result;
   init_curl_once();
-  EasyHandle handle(curl_easy_init());
+  // A kept connection to the same host carries the request when one is idle.
+  PooledHandle handle = take_pooled_handle(request.url);
   if (!handle) {
     result.error = "cannot create a request";
     return result;

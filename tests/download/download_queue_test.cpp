@@ -96,6 +96,113 @@ TEST_F(DownloadQueueTest, FiveTasksWithThreeSlots) {
   EXPECT_TRUE(engine_->take().empty()) << "one waiting task per free slot";
 }
 
+// The terminal client's queue: the rows of tasks that ended are settled at once, and every
+// slot that frees is filled at once, without a tick.
+TEST_F(DownloadQueueTest, RefillSettlesEndedTasksAndFillsEveryFreedSlot) {
+  struct End {
+    int task;
+    ReportKind kind;
+    std::int64_t done;
+  };
+  struct Case {
+    const char* what;
+    int downnum;
+    int tasks;
+    std::vector<End> ends;
+    bool pause_first;  // the user pauses the first row before the queue looks
+    std::vector<int> finished;
+    std::vector<std::string> started;
+    const char* after;  // statuses after the queue looked
+    const char* numbering;
+    int end_signals;
+  };
+  const std::vector<Case> cases = {
+      {"two finished, two started",
+       3,
+       6,
+       {{2, ReportKind::finished, 5000000}, {1, ReportKind::finished, 5000000}},
+       false,
+       {1, 2},
+       v({"resume4", "resume5"}),
+       "RRRW",
+       "1:3 2:4 3:5 4:6",
+       2},
+      {"a failed job frees its slot",
+       2,
+       4,
+       {{1, ReportKind::failed, 0}},
+       false,
+       {},
+       v({"resume3"}),
+       "FRRW",
+       "1:1 2:2 3:3 4:4",
+       1},
+      {"progress frees nothing",
+       2,
+       4,
+       {{1, ReportKind::progress, 4999999}},
+       false,
+       {},
+       {},
+       "RRWW",
+       "1:1 2:2 3:3 4:4",
+       0},
+      {"a paused row frees its slot",
+       3,
+       5,
+       {},
+       true,
+       {},
+       v({"resume4"}),
+       "PRRRW",
+       "1:1 2:2 3:3 4:4 5:5",
+       0},
+      {"more slots than waiting tasks",
+       4,
+       5,
+       {{1, ReportKind::finished, 5000000},
+        {3, ReportKind::failed, 0},
+        {2, ReportKind::finished, 5000000}},
+       false,
+       {1, 2},
+       v({"resume5"}),
+       "FRR",
+       "1:3 2:4 3:5",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.downnum);
+    const int first = next_;
+    int signals = 0;
+    manager_->set_task_end_listener([&signals] { ++signals; });
+    admit(c.tasks);
+    engine_->take();
+    if (c.pause_first) {
+      manager_->pause_task(0);
+      engine_->take();
+    }
+    for (const End& e : c.ends)
+      engine_->report(e.task, e.kind, e.kind == ReportKind::failed ? 0 : 5000000, e.done);
+    std::vector<std::string> finished;
+    for (const TaskStatus& t : manager_->refill_slots()) {
+      EXPECT_EQ(t.state, ListedState::finished);
+      finished.push_back(t.name);
+    }
+    std::vector<std::string> want;
+    for (int task : c.finished)
+      want.push_back("song" + std::to_string(first + task - 1));
+    EXPECT_EQ(finished, want) << "in list order";
+    EXPECT_EQ(engine_->take(), c.started);
+    EXPECT_EQ(statuses(), c.after);
+    EXPECT_EQ(numbering(), c.numbering);
+    EXPECT_EQ(signals, c.end_signals);
+    EXPECT_TRUE(manager_->refill_slots().empty());
+    EXPECT_TRUE(engine_->take().empty()) << "every slot is taken";
+    manager_ = nullptr;
+  }
+}
+
 TEST_F(DownloadQueueTest, PauseAllThenStartAllHonoursTheLimit) {
   make(2);
   admit(4);

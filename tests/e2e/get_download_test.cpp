@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media_host.h"
+#include "net/http.h"
 #include "support/cli_runner.h"
 #include "support/scratch_folder.h"
 #include "support/standin_process.h"
@@ -134,6 +135,27 @@ TEST_F(GetDownloadTest, DownloadsEverySongOnceWithinTheLimit) {
       "\xBB\x8F\xE5\xAD\x98\xE5\x9C\xA8";  // 当前任务已经存在
   EXPECT_EQ(count_of(again.err, exists), static_cast<int>(expected.size())) << again.err;
   EXPECT_EQ(fs::last_write_time(folder + expected.front().file + ".mp3"), before);
+}
+
+// The songs after the first go out on the connections the first ones opened: the media host
+// sees no more connections than downnum songs with downth each hold at once, and one more for
+// the song starts' size requests, which run beside the downloads.
+TEST_F(GetDownloadTest, SongsShareTheirConnectionsToTheMediaHost) {
+  const std::string keyword = "\xE7\xBA\xB8\xE9\xA3\x9E\xE6\x9C\xBA";  // 纸飞机
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"downnum", "2"}, {"downth", "2"}}) {
+    ASSERT_EQ(cli({"settings", key, value}).exit_code, 0);
+  }
+  const CliRun get = cli({"get", "--quality", "128", "--search", keyword, "--all"});
+  ASSERT_EQ(get.exit_code, 0) << get.out << get.err;
+  const int songs = count_of(get.out, "\tfinished\n");
+  ASSERT_GE(songs, 3) << "more songs than downnum";
+
+  const std::string seen =
+      fetch_with_headers(standin_->http_base() + "/test/connections", "", HttpOptions{});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_GE(std::stoi(seen), 2);
+  EXPECT_LE(std::stoi(seen), 2 * 2 + 1) << songs << " songs";
 }
 
 TEST_F(GetDownloadTest, MissingFormatIsRefusedWithThePopUpText) {

@@ -148,7 +148,7 @@ int run(const StandinOptions& options) {
   gateway.media_base = site.http_base;
   for (httplib::Server* server :
        {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
-    tune_media_server(*server, 100);
+    tune_media_server(*server, static_cast<std::size_t>(options.keep_alive_requests));
     if (options.verbose) {
       server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::fprintf(stderr, "zarvex-standin: %s %s -> %d\n", req.method.c_str(),

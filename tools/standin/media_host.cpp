@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "connection_tally.h"
 #include "media_host.h"
 
 namespace zarvex::standin {
@@ -147,7 +148,8 @@ bool pump(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& 
 }
 
 void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& limiter,
-            const httplib::Request& request, httplib::Response& response) {
+            ConnectionTally& tally, const httplib::Request& request, httplib::Response& response) {
+  tally.note(request.remote_addr + ":" + std::to_string(request.remote_port));
   // The header's own range handling would slice our answer a second time; this host answers
   // ranges itself (and ignores them on purpose in one fault mode).
   const_cast<httplib::Request&>(request).ranges.clear();
@@ -238,10 +240,14 @@ void tune_media_server(httplib::Server& server, std::size_t keep_alive_max_count
 void add_media_routes(httplib::Server& server, const MediaOptions& options) {
   const MediaOptions copy = options;
   auto limiter = std::make_shared<RateLimiter>(options.rate_limit);
+  auto tally = std::make_shared<ConnectionTally>();
   server.Get(R"(/(?:(?:M500|M800)[^/]+\.mp3|A000[^/]+\.ape|F000[^/]+\.flac|test/[0-9]+\.bin))",
-             [copy, limiter](const httplib::Request& request, httplib::Response& response) {
-               handle(copy, limiter, request, response);
+             [copy, limiter, tally](const httplib::Request& request, httplib::Response& response) {
+               handle(copy, limiter, *tally, request, response);
              });
+  server.Get("/test/connections", [tally](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::to_string(tally->count()) + "\n", "text/plain");
+  });
 }
 
 }  // namespace zarvex::standin

@@ -7,6 +7,8 @@
 //       a song's media file; refused with 403 unless the query carries a non-empty vkey
 //   /test/<size>.bin
 //       a file of exactly <size> bytes (decimal, 0 .. 2^40), no key needed
+// and GET /test/connections: the number of connections (client address and port) that have
+// carried a request for one of those files, as a decimal line.
 
 #include <cstddef>
 #include <cstdint>

@@ -44,6 +44,8 @@ const char* usage_text() {
          "  --site-login auto|button  today: the site's home page sets its login keys by itself\n"
          "                            a moment after the login returns (default), or only when\n"
          "                            its \"登录\" button is pressed\n"
+         "  --keep-alive-requests N   requests one connection carries before the server\n"
+         "                            closes it (default 100)\n"
          "  --verbose                 log every request on stderr\n"
          "When ready it prints one line on stdout:\n"
          "  zarvex-standin ready http=PORT https=PORT ca=PATH\n";
@@ -152,6 +154,8 @@ bool parse_options(const std::vector<std::string>& args, StandinOptions& options
         return false;
       }
       options.site_login_button = value == "button";
+    } else if (name == "--keep-alive-requests") {
+      ok = take_number(1, 1000000000, options.keep_alive_requests);
     } else if (name == "--verbose") {
       ok = flag(options.verbose);
     } else {

@@ -17,9 +17,10 @@ struct StandinOptions {
   std::string cert_dir;             // empty: a temporary folder, removed at the end
   std::int64_t max_seconds = 3600;  // 0: no limit
   std::string announce_version = "1.9.1";
-  std::string write_config;        // program folder whose settings file is pointed at us
-  bool verbose = false;            // one line per request on stderr
-  bool site_login_button = false;  // today: the site signs in only on its button
+  std::string write_config;                // program folder whose settings file is pointed at us
+  bool verbose = false;                    // one line per request on stderr
+  bool site_login_button = false;          // today: the site signs in only on its button
+  std::int64_t keep_alive_requests = 100;  // requests a connection carries before it is closed
   MediaOptions media;
   ServiceOptions service;
 };
