@@ -108,6 +108,8 @@ DownloadJob::DownloadJob(JobSetup setup)
       report_routine_(std::move(setup.report_routine)),
       path_(std::move(setup.path)),
       identity_(std::move(setup.identity)),
+      note_(std::move(setup.note)),
+      record_blocks_(setup.record_blocks),
       size_known_(identity_.size > 0),
       file_(std::move(setup.part.file)),
       total_size_(size_known_ ? identity_.size : 0),
@@ -139,7 +141,7 @@ void DownloadJob::run_job(std::unique_ptr<DownloadJob> job) {
 }
 
 bool DownloadJob::take_file() {
-  PartialFile part = take_partial_file(path_, identity_, kBlockSize);
+  PartialFile part = take_partial_file(path_, identity_, kBlockSize, note_);
   if (!part.error.empty()) {
     fail(part.error);
     return false;
@@ -159,6 +161,11 @@ std::int64_t DownloadJob::next_missing(std::int64_t from) const {
 }
 
 void DownloadJob::block_done(std::int64_t block) {
+  if (!record_blocks_) {
+    std::lock_guard lock(cell_->lock);
+    record_.done[static_cast<std::size_t>(block - 1)] = 1;
+    return;
+  }
   std::lock_guard saving(record_lock_);
   ControlRecord copy;
   {

@@ -49,6 +49,8 @@ struct JobSetup {
   std::shared_ptr<TaskCell> cell;
   const TlsTrust* trust = nullptr;  // the engine's; outlives the job
   SlowBlock slow;
+  std::string note;  // for the record
+  bool record_blocks = true;
 };
 
 class DownloadJob {
@@ -97,6 +99,8 @@ class DownloadJob {
   const ReportRoutine report_routine_;
   const std::string path_;
   const FileIdentity identity_;
+  const std::string note_;
+  const bool record_blocks_;
   const bool size_known_;
   // Set by the manager before any worker starts, read-only afterwards.
   UniqueFd file_;

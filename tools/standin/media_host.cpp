@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -131,13 +132,24 @@ struct Stream {
   std::uint64_t send_limit = 0;
   std::shared_ptr<RateLimiter> limiter;
   std::string connection;  // the client's address and port
+  bool stall = false;      // a trickle of single bytes
   std::vector<char> buffer;
 };
+
+constexpr std::uint64_t kStallBlockSize = 1048576;
+constexpr std::size_t kStallBytes = 200;
+constexpr auto kStallPause = std::chrono::milliseconds(900);
 
 // Writes the stream's bytes from `offset` (relative to its start) in paced chunks. Returns false
 // when the connection is gone or the answer is to be cut short.
 bool pump(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
   if (offset >= s.send_limit) return false;
+  if (s.stall) {
+    if (offset >= kStallBytes) return false;
+    std::this_thread::sleep_for(kStallPause);
+    media_file_bytes(s.name, s.first + offset, s.buffer.data(), 1);
+    return sink.write(s.buffer.data(), 1);
+  }
   std::size_t n =
       std::min({length, s.limiter->chunk(), static_cast<std::size_t>(s.send_limit - offset)});
   s.limiter->wait_turn(s.connection, n);
@@ -147,7 +159,8 @@ bool pump(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& 
 }
 
 void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& limiter,
-            const httplib::Request& request, httplib::Response& response) {
+            std::atomic<int>& stalls_left, const httplib::Request& request,
+            httplib::Response& response) {
   // The header's own range handling would slice our answer a second time; this host answers
   // ranges itself (and ignores them on purpose in one fault mode).
   const_cast<httplib::Request&>(request).ranges.clear();
@@ -202,6 +215,12 @@ void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& lim
     stream->length = range.last - range.first + 1;
     stream->send_limit = stream->length;
     if (options.close_early) stream->send_limit = stream->length - stream->length / 2;
+    if (options.stall_block > 0 &&
+        range.first / kStallBlockSize + 1 == static_cast<std::uint64_t>(options.stall_block) &&
+        stalls_left.fetch_sub(1) > 0) {
+      stream->stall = true;
+      stream->buffer.resize(1);
+    }
   } else {
     response.status = 200;
   }
@@ -238,10 +257,12 @@ void tune_media_server(httplib::Server& server, std::size_t keep_alive_max_count
 void add_media_routes(httplib::Server& server, const MediaOptions& options) {
   const MediaOptions copy = options;
   auto limiter = std::make_shared<RateLimiter>(options.rate_limit);
-  server.Get(R"(/(?:(?:M500|M800)[^/]+\.mp3|A000[^/]+\.ape|F000[^/]+\.flac|test/[0-9]+\.bin))",
-             [copy, limiter](const httplib::Request& request, httplib::Response& response) {
-               handle(copy, limiter, request, response);
-             });
+  auto stalls_left = std::make_shared<std::atomic<int>>(1);
+  server.Get(
+      R"(/(?:(?:M500|M800)[^/]+\.mp3|A000[^/]+\.ape|F000[^/]+\.flac|test/[0-9]+\.bin))",
+      [copy, limiter, stalls_left](const httplib::Request& request, httplib::Response& response) {
+        handle(copy, limiter, *stalls_left, request, response);
+      });
 }
 
 }  // namespace zarvex::standin
