@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "download/service_song_service.h"
 #include "ui/built_in_picture.h"
 #include "ui/list_layouts.h"
 #include "ui/login/search_placeholder.h"
@@ -124,6 +125,12 @@ void MainWindow::on_created() {
   if (!downloads_.settings().defaulted_keys().empty())
     set_status_text(status_service, QStringLiteral("设置有误，已用默认值"));
   downloads_.refresh_finished_list();
+  // A task made anew (a failed one started again, an unfinished download found in the folder)
+  // asks for its address on a worker: the list's buttons and timer never wait on the network.
+  downloads_.set_restart_routines(
+      [this](std::function<void()> work) { workers_.start(std::move(work)); },
+      [this] { return std::make_unique<ServiceSongService>(endpoints_, session_.snapshot()); });
+  downloads_.list_unfinished_downloads();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.
   song_popup_ = new SongPopup(hq_badge_, sq_badge_, this);
