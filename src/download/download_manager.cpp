@@ -301,7 +301,8 @@ void DownloadManager::tick() {
     std::lock_guard lock(finished_mutex_);
     finished_in_tick_.clear();
   }
-  if (progress_.empty() || download_list_.row_count() == 0) return;
+  // Rows found at start-up have no engine task yet, but may wait for a slot.
+  if (download_list_.row_count() == 0) return;
 
   const std::size_t n = download_list_.row_count();
   int running = 0;
