@@ -20,6 +20,12 @@
 namespace zarvex::test {
 namespace {
 
+// The host's address of its test file of `size` bytes.
+std::string test_url(const TestMediaHost& host, std::int64_t size) {
+  const std::string name = test_file(size);
+  return host.url("/" + name);
+}
+
 // Ranged GETs beyond one per block: the blocks asked for again.
 std::int64_t retries(const std::vector<std::string>& ranges, std::int64_t size) {
   return static_cast<std::int64_t>(ranges.size()) - block_count_for(size);
@@ -34,8 +40,7 @@ TEST(EngineConnections, ConnectionsAreKeptForTheWholeDownload) {
     ReportLog log;
     DownloadEngine engine;
     std::string path = folder.file("wide.bin");
-    const int task =
-        engine.create_task(host.url("/" + test_file(kSize)), path, threads, log.routine(), true);
+    const int task = engine.create_task(test_url(host, kSize), path, threads, log.routine(), true);
     ASSERT_EQ(task, 1);
     EXPECT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished);
     ASSERT_TRUE(engine.wait_task(task, kLongWait));
@@ -61,8 +66,7 @@ TEST(EngineSlowBlocks, CrawlingBlockIsAskedForAgain) {
   // Two seconds under 1 KiB/s instead of thirty, so the test is short.
   DownloadEngine engine({}, SlowBlock{1024, 2});
   std::string path = folder.file("slow.bin");
-  const int task =
-      engine.create_task(host.url("/" + test_file(kSize)), path, 2, log.routine(), true);
+  const int task = engine.create_task(test_url(host, kSize), path, 2, log.routine(), true);
   ASSERT_EQ(task, 1);
   EXPECT_EQ(log.wait_final(kLongWait).kind, ReportKind::finished) << engine.task_error(task);
   ASSERT_TRUE(engine.wait_task(task, kLongWait));
@@ -122,8 +126,7 @@ TEST(EngineDiskFull, WriteOnAFullDiskFailsSayingSoAndLeavesNoFinalName) {
   std::string path = folder.file("song.flac");
   // The file is laid out (sparse) while there is room; the disk fills before a byte arrives.
   host.close_gate();
-  const int task =
-      engine.create_task(host.url("/" + test_file(kSize)), path, 2, log.routine(), true);
+  const int task = engine.create_task(test_url(host, kSize), path, 2, log.routine(), true);
   ASSERT_EQ(task, 1);
   ASSERT_TRUE(host.wait_waiting(1, kLongWait));
   ASSERT_TRUE(fill_disk(folder.file("filler")));
@@ -136,14 +139,8 @@ TEST(EngineDiskFull, WriteOnAFullDiskFailsSayingSoAndLeavesNoFinalName) {
 
   // A task for a file larger than the room left is refused before anything is laid out.
   std::string second = folder.file("second.flac");
-  const TaskCreation refused =
-      engine.make_task({host.url("/" + test_file(kSize)),
-                        engine.probe_size(host.url("/" + test_file(kSize))),
-                        second,
-                        true,
-                        1,
-                        {},
-                        true});
+  const TaskCreation refused = engine.make_task(
+      {test_url(host, kSize), engine.probe_size(test_url(host, kSize)), second, true, 1, {}, true});
   EXPECT_EQ(refused.task, -1);
   EXPECT_NE(refused.error.find("not enough free space"), std::string::npos) << refused.error;
   EXPECT_FALSE(path_exists(partial_path(second)));

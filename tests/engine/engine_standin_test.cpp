@@ -330,7 +330,8 @@ TEST(CliPartialLock, SecondProcessNeitherTruncatesNorContinuesARunningDownload) 
   TestMediaHost host(slow);
   ASSERT_TRUE(host.ok());
   ScratchFolder folder;
-  const std::string url = host.url("/" + test_file(kSize));
+  const std::string name = test_file(kSize);
+  const std::string url = host.url("/" + name);
   const std::string path = folder.file("song.mp3");
   const pid_t first = spawn_fetch({url, path, "--threads", "2"});
   ASSERT_GT(first, 0);
