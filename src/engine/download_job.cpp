@@ -224,6 +224,10 @@ void DownloadJob::manage() {
   }
   // Without a file (stopped while waiting, or it could not be taken) nothing is fetched.
   const bool have_file = file_.get() >= 0;
+  // The record was saved as the file was taken: the first blocks wait the shortest gap too,
+  // so a fast download's first save covers many of them.
+  last_save_ = std::chrono::steady_clock::now();
+  save_gap_ = kShortestSaveGap;
   // Without a size there are no blocks: one plain stream of the whole file.
   if (!size_known_ && have_file) whole_file_needed_ = true;
   std::int64_t next = have_file ? next_missing(0) : block_count_ + 1;
