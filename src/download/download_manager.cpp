@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "download/download_list.h"
+#include "download/download_start.h"
 #include "download/file_naming.h"
 #include "download/finished_list.h"
+#include "download/song_origin.h"
+#include "engine/partial_file.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 
@@ -40,6 +43,27 @@ ListedState state_of(const std::string& status) {
   return ListedState::paused;
 }
 
+// The row whose task column holds `task_cell`; -1 when none does (any more).
+std::ptrdiff_t row_of_task(const std::vector<ListRow>& rows, const std::string& task_cell) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].cells.size() > download_task && rows[i].cells[download_task] == task_cell)
+      return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+// Size and progress of a partial file as its record lists them.
+TaskProgress recorded_progress(const ControlRecord& record) {
+  TaskProgress p;
+  p.total_size = record.identity.size;
+  for (std::size_t i = 0; i < record.done.size(); ++i) {
+    if (record.done[i] == 0) continue;
+    const auto start = static_cast<std::int64_t>(i) * record.block_size;
+    p.bytes_done += std::min(record.block_size, p.total_size - start);
+  }
+  return p;
+}
+
 }  // namespace
 
 DownloadManager::DownloadManager(std::string program_folder, std::unique_ptr<TaskEngine> engine,
@@ -60,6 +84,53 @@ ReportRoutine DownloadManager::report_routine() {
   };
 }
 
+void DownloadManager::set_restart_routines(Runner run,
+                                           std::function<std::unique_ptr<SongService>()> service) {
+  run_ = std::move(run);
+  song_service_ = std::move(service);
+}
+
+int DownloadManager::add_pending(Pending pending) {
+  std::lock_guard lock(pending_mutex_);
+  const int placeholder = --last_placeholder_;
+  pending_[placeholder] = std::move(pending);
+  return placeholder;
+}
+
+std::size_t DownloadManager::list_unfinished_downloads() {
+  static const std::string suffix = ".part.ctl";
+  const std::string folder = settings_.snapshot().setdir;
+  std::vector<std::string> names;
+  list_folder_files(folder, "*" + suffix, names, false);
+  std::sort(names.begin(), names.end());
+  std::size_t added = 0;
+  for (const std::string& name : names) {
+    const std::string file_name = name.substr(0, name.size() - suffix.size());
+    const std::string path = join_folder(folder, file_name);
+    const std::optional<std::string> text = read_file(record_path(path));
+    const std::optional<ControlRecord> record = text ? decode_record(*text) : std::nullopt;
+    if (!record) continue;
+    // Only a song's download can be continued: its address must be asked for anew.
+    const std::optional<SongOrigin> origin = decode_song_origin(record->note);
+    if (!origin || !path_exists(partial_path(path)) || partial_file_busy(path)) continue;
+    std::lock_guard lock(admission_mutex_);
+    if (task_exists(folder, file_name)) continue;
+    const int placeholder = add_pending({"", path, record->note});
+    const TaskProgress shown = recorded_progress(*record);
+    const std::size_t columns = download_list_.column_count();
+    download_list_.edit([&](std::vector<ListRow>& rows) {
+      ListRow row;
+      row.cells = {
+          std::to_string(rows.size() + 1), origin->base_name,   status_paused(),
+          megabytes_text(shown),           percent_text(shown), std::to_string(placeholder)};
+      row.cells.resize(columns);
+      rows.push_back(std::move(row));
+    });
+    ++added;
+  }
+  return added;
+}
+
 bool DownloadManager::task_exists(std::string_view folder, std::string_view file_name) const {
   // A file under the name is finished: the engine renames only a complete file to it. A
   // partial file of an earlier download is no duplicate: the new task continues it.
@@ -70,7 +141,15 @@ bool DownloadManager::task_exists(std::string_view folder, std::string_view file
   const std::string path = join_folder(folder, file_name);
   for (const ListRow& row : download_list_.rows()) {
     if (row.cells.size() <= download_task) continue;
-    const std::optional<TaskProgress> record = progress_.get(task_number_of(row));
+    const int task = task_number_of(row);
+    if (task < 0) {
+      // A row waiting for its task to be made anew writes the file once it has one.
+      std::lock_guard lock(pending_mutex_);
+      const auto it = pending_.find(task);
+      if (it != pending_.end() && it->second.path == path) return true;
+      continue;
+    }
+    const std::optional<TaskProgress> record = progress_.get(task);
     if (record && !record->failed && record->path == path) return true;
   }
   return false;
@@ -81,22 +160,24 @@ int DownloadManager::count_running_tasks() const {
 }
 
 int DownloadManager::create_engine_task(const std::string& url, const SizeProbe& size,
-                                        const std::string& path, bool start_now) {
+                                        const std::string& path, bool start_now,
+                                        const std::string& note) {
   // A count below 1 would start no worker at all and leave the task at 0% for good.
   const int threads = std::max(1, settings_.snapshot().downth);
-  const int task = engine_->create_task(url, size, path, threads, report_routine(), start_now);
+  const int task =
+      engine_->create_task(url, size, path, threads, report_routine(), start_now, note);
   if (task == -1) {
     ui_.message(create_failed_text());
     return -1;
   }
-  progress_.admit(task, url, path);
+  progress_.admit(task, url, path, note);
   return task;
 }
 
 int DownloadManager::admit_task(const std::string& url, const SizeProbe& size,
                                 const std::string& path, const std::string& base_name,
-                                bool start_now) {
-  const int task = create_engine_task(url, size, path, start_now);
+                                bool start_now, const std::string& note) {
+  const int task = create_engine_task(url, size, path, start_now, note);
   if (task == -1) return -1;
   const std::size_t columns = download_list_.column_count();
   download_list_.edit([&](std::vector<ListRow>& rows) {
@@ -114,21 +195,108 @@ int DownloadManager::admit_task(const std::string& url, const SizeProbe& size,
 }
 
 bool DownloadManager::run_row(std::size_t row, int task) {
-  const std::optional<TaskProgress> record = progress_.get(task);
-  if (record && record->failed && !record->url.empty()) {
-    // The size is asked for again (the address may answer differently now), before the
-    // admission lock: start threads must not wait on this request.
-    const SizeProbe size = engine_->probe_size(record->url);
-    std::lock_guard lock(admission_mutex_);
-    const int fresh = create_engine_task(record->url, size, record->path, true);
-    if (fresh == -1) return false;
-    download_list_.set_cell(row, download_task, std::to_string(fresh));
+  int placeholder = task;
+  if (task >= 0) {
+    const std::optional<TaskProgress> record = progress_.get(task);
+    if (!record || !record->failed || record->url.empty()) {
+      engine_->resume_task(task);
+      download_list_.set_cell(row, download_status, status_running());
+      return true;
+    }
+    // A failed job is made anew for the same file; until then a placeholder stands in the
+    // row, so the tick does not take the row for the failed task again.
+    placeholder = add_pending({record->url, record->path, record->note});
+    download_list_.set_cell(row, download_task, std::to_string(placeholder));
     download_list_.set_cell(row, download_size, "");
     download_list_.set_cell(row, download_progress, "");
-  } else {
-    engine_->resume_task(task);
+  }
+  {
+    std::lock_guard lock(pending_mutex_);
+    const auto it = pending_.find(placeholder);
+    if (it == pending_.end()) return false;
+    const bool already = it->second.in_flight;
+    it->second.in_flight = true;
+    if (already) {
+      // Its task is being made: it runs once made.
+      download_list_.set_cell(row, download_status, status_running());
+      return true;
+    }
   }
   download_list_.set_cell(row, download_status, status_running());
+  if (!run_) return make_pending(placeholder);
+  run_([this, placeholder] { make_pending(placeholder); });
+  return true;
+}
+
+bool DownloadManager::make_pending(int placeholder) {
+  const std::string task_cell = std::to_string(placeholder);
+  Pending pending;
+  {
+    std::lock_guard lock(pending_mutex_);
+    const auto it = pending_.find(placeholder);
+    if (it == pending_.end()) return false;
+    pending = it->second;
+  }
+  // On failure the row says so and keeps its placeholder, to be started again by the user.
+  auto give_up = [&] {
+    download_list_.edit([&](std::vector<ListRow>& rows) {
+      const std::ptrdiff_t at = row_of_task(rows, task_cell);
+      if (at >= 0) rows[static_cast<std::size_t>(at)].cells[download_status] = status_failed();
+    });
+    std::lock_guard lock(pending_mutex_);
+    const auto it = pending_.find(placeholder);
+    if (it != pending_.end()) it->second.in_flight = false;
+    return false;
+  };
+
+  // The address's key expires: a song's download asks for a fresh address, as at its start.
+  std::string url = pending.url;
+  SizeProbe size;
+  const std::optional<SongOrigin> origin = decode_song_origin(pending.note);
+  if (origin && song_service_) {
+    const std::unique_ptr<SongService> service = song_service_();
+    const SongMedia media = resolve_song_media(*this, *service, origin->quality, origin->mid,
+                                               origin->media_mid, origin->title);
+    if (media.outcome != StartOutcome::admitted) return give_up();
+    url = media.address;
+    size = media.size;
+  } else if (!url.empty()) {
+    // The size is asked for again (the address may answer differently now), before the
+    // admission lock: start threads must not wait on this request.
+    size = engine_->probe_size(url);
+  } else {
+    return give_up();
+  }
+
+  std::lock_guard lock(admission_mutex_);
+  const std::optional<std::string> status =
+      download_list_.read([&](const std::vector<ListRow>& rows) -> std::optional<std::string> {
+        const std::ptrdiff_t at = row_of_task(rows, task_cell);
+        if (at < 0) return std::nullopt;
+        return rows[static_cast<std::size_t>(at)].cells[download_status];
+      });
+  if (!status) {
+    // The row was deleted meanwhile.
+    std::lock_guard pending_lock(pending_mutex_);
+    pending_.erase(placeholder);
+    return false;
+  }
+  // Paused meanwhile: made paused, it takes its file when started.
+  const bool start_now = *status == status_running();
+  const int fresh = create_engine_task(url, size, pending.path, start_now, pending.note);
+  if (fresh == -1) return give_up();
+  const bool placed = download_list_.edit([&](std::vector<ListRow>& rows) {
+    const std::ptrdiff_t at = row_of_task(rows, task_cell);
+    if (at < 0) return false;
+    auto& cells = rows[static_cast<std::size_t>(at)].cells;
+    cells[download_task] = std::to_string(fresh);
+    cells[download_size] = "";
+    cells[download_progress] = "";
+    return true;
+  });
+  if (!placed) engine_->pause_task(fresh);
+  std::lock_guard pending_lock(pending_mutex_);
+  pending_.erase(placeholder);
   return true;
 }
 
@@ -139,7 +307,8 @@ void DownloadManager::tick() {
     std::lock_guard lock(finished_mutex_);
     finished_in_tick_.clear();
   }
-  if (progress_.empty() || download_list_.row_count() == 0) return;
+  // Rows found at start-up have no engine task yet, but may wait for a slot.
+  if (download_list_.row_count() == 0) return;
 
   const std::size_t n = download_list_.row_count();
   int running = 0;
@@ -150,6 +319,12 @@ void DownloadManager::tick() {
     const std::string& status = row.cells[download_status];
     const int task = task_number_of(row);
     std::string progress_cell = row.cells[download_progress];
+    if (task < 0) {
+      // Its task is still being made: it holds its slot, and has nothing to show yet.
+      if (status == status_running()) ++running;
+      if (status == status_waiting()) waiting.emplace_back(task, i);
+      continue;
+    }
     if (status == status_running()) {
       const TaskProgress record = progress_.get(task).value_or(TaskProgress{});
       if (record.failed) {
@@ -219,7 +394,8 @@ void DownloadManager::set_task_end_listener(std::function<void()> listener) {
 void DownloadManager::pause_all() {
   const std::size_t n = download_list_.row_count();
   for (std::size_t i = 0; i < n; ++i) {
-    engine_->pause_task(task_number_of(download_list_.row(i)));
+    const int task = task_number_of(download_list_.row(i));
+    if (task > 0) engine_->pause_task(task);
     download_list_.set_cell(i, download_status, status_paused());
   }
 }
@@ -249,7 +425,7 @@ void DownloadManager::start_task(std::size_t row) {
 void DownloadManager::pause_task(std::size_t row) {
   const ListRow chosen = download_list_.row(row);
   if (chosen.cells.size() <= download_task) return;
-  engine_->pause_task(task_number_of(chosen));
+  if (const int task = task_number_of(chosen); task > 0) engine_->pause_task(task);
   download_list_.set_cell(row, download_status, status_paused());
 }
 
@@ -268,7 +444,15 @@ bool DownloadManager::delete_task(std::size_t row) {
     return std::ptrdiff_t{-1};
   });
   if (at < 0) return false;
-  engine_->pause_task(task_number_of(chosen));
+  const int task = task_number_of(chosen);
+  if (task > 0) {
+    engine_->pause_task(task);
+  } else {
+    // A task being made finds its row gone and forgets it then.
+    std::lock_guard lock(pending_mutex_);
+    const auto it = pending_.find(task);
+    if (it != pending_.end() && !it->second.in_flight) pending_.erase(it);
+  }
   download_list_.remove_row(static_cast<std::size_t>(at));
   renumber_rows(download_list_);
   return true;

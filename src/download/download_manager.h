@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "download/song_service.h"
 #include "download/task_engine.h"
 #include "download/task_progress.h"
 #include "platform/list_table.h"
@@ -54,6 +56,22 @@ class DownloadManager {
   // The report routine handed to the engine: fills the task progress list.
   ReportRoutine report_routine();
 
+  // Runs a routine away from the caller's thread; the desktop program's worker threads.
+  using Runner = std::function<void(std::function<void()>)>;
+  // How a task is made anew (a failed one started again, an unfinished download found in the
+  // folder): `run` carries its network requests (a fresh media address, the size request) off
+  // the list's thread, and `service` makes the song service that asks for the address. Without
+  // a runner the work is done on the caller's thread; without a service an address alone is
+  // asked for its size again. Set once, before the first tick.
+  void set_restart_routines(Runner run, std::function<std::unique_ptr<SongService>()> service);
+
+  // Lists the unfinished song downloads whose partial files lie in the download folder as
+  // paused rows ("已暂停"), each to be continued with a fresh address when started; the number
+  // of rows added. A download already listed, or whose partial file a task holds, is left out.
+  std::size_t list_unfinished_downloads();
+  // Stops every task and waits until their partial files and records are saved (the exit).
+  void end_all_tasks() { engine_->end_all(); }
+
   // True when `folder` holds a finished file named exactly `file_name` (GBK), or a listed task
   // that has not failed writes it. A partial file alone is none: its download is continued.
   bool task_exists(std::string_view folder, std::string_view file_name) const;
@@ -63,8 +81,9 @@ class DownloadManager {
   // Creates the engine task from `size` (what a size request of `url` answered; no request is
   // made) and appends its row; the task number, or -1 (after the message
   // "哎呀呀，创建下载任务失败了") when the engine refused it.
+  // `note` says what the download is of (download/song_origin.h).
   int admit_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                 const std::string& base_name, bool start_now);
+                 const std::string& base_name, bool start_now, const std::string& note = {});
   // Held by a start thread from its duplicate check to its admission, so two choices of the
   // same song cannot both pass the check.
   std::mutex& admission_mutex() { return admission_mutex_; }
@@ -100,15 +119,28 @@ class DownloadManager {
   std::vector<TaskStatus> finished_in_last_tick() const;
 
  private:
-  // Runs the row's task: resumes it, or creates it anew (with a new size request) when its job
-  // failed. Returns false when a new task could not be created (the row keeps its status).
+  // What a task made anew is made from; the row stands for it with a number below 0 in its
+  // task column until the engine has given it a task.
+  struct Pending {
+    std::string url;
+    std::string path;  // GBK
+    std::string note;
+    bool in_flight = false;  // make_pending is under way
+  };
+  // Runs the row's task: resumes it, or creates it anew (through make_pending) when its job
+  // failed or it has none yet. Returns false when a new task could not be created on the
+  // caller's thread (the row then says "下载失败"); work handed to the runner counts as started.
   bool run_row(std::size_t row, int task);
+  // The network requests and the creation of the task for the row that stands for
+  // `placeholder`; the row runs, or waits paused when it was paused meanwhile.
+  bool make_pending(int placeholder);
+  int add_pending(Pending pending);
   // The task of a download-list row in the given state, with what the engine reported.
   TaskStatus status_of(const ListRow& row, ListedState state) const;
   // Creates the engine task with the settings' thread count and enters it in the progress
   // list; the task number, or -1 after the message when the engine refused it.
   int create_engine_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                         bool start_now);
+                         bool start_now, const std::string& note);
 
   SettingsStore settings_;
   Ui& ui_;
@@ -119,6 +151,11 @@ class DownloadManager {
   mutable std::mutex finished_mutex_;
   std::vector<TaskStatus> finished_in_tick_;  // guarded by finished_mutex_
   std::function<void()> task_end_listener_;   // set before the first task
+  Runner run_;
+  std::function<std::unique_ptr<SongService>()> song_service_;
+  mutable std::mutex pending_mutex_;
+  std::map<int, Pending> pending_;  // guarded by pending_mutex_; keyed by placeholder
+  int last_placeholder_ = 0;        // guarded by pending_mutex_
   // Last, so it goes first: its jobs report into progress_ until the engine has ended them.
   std::unique_ptr<TaskEngine> engine_;
 };

@@ -2,6 +2,7 @@
 
 #include "download/file_naming.h"
 #include "download/lyric_file.h"
+#include "download/song_origin.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/quality.h"
@@ -9,45 +10,61 @@
 
 namespace zarvex {
 
-StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
-                                const SongRow& song) {
+SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int quality,
+                             const std::string& mid, const std::string& media_mid,
+                             const std::string& title) {
   static const std::string no_address = gbk_from_utf8("哎呀，好像获取不到下载地址了~~");
   static const std::string cannot_download =
       gbk_from_utf8("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题");
-  static const std::string empty_name = gbk_from_utf8("歌曲文件名为空，请在设置中检查歌曲命名规则");
-  static const std::string exists = gbk_from_utf8("当前任务已经存在");
   Ui& ui = manager.ui();
-  StartResult result;
-
+  SongMedia result;
   const std::string guid = make_timestamp(false);
-  const MediaResolution media =
-      service.resolve_media_address(quality, song.mid, guid, song.media_mid);
+  const MediaResolution media = service.resolve_media_address(quality, mid, guid, media_mid);
   if (media.refusal != KeyRefusal::none) {
     // Refused before anything is written: no file, no task, and the user learns why.
-    ui.message(gbk_from_utf8("《") + song.title + gbk_from_utf8("》") +
+    ui.message(gbk_from_utf8("《") + title + gbk_from_utf8("》") +
                    gbk_from_utf8(refusal_text(media.refusal)),
                {}, MessageIcon::information);
     result.outcome = StartOutcome::refused;
     return result;
   }
-  const std::string& address = media.address;
-  const QualityInfo* info = quality_info(quality);
-  const std::string extension = info != nullptr ? std::string(info->file_extension) : "";
-  if (address.empty()) {
+  result.address = media.address;
+  if (result.address.empty()) {
     ui.message(no_address);
     return result;
   }
   // The one size request of the download: it decides whether the song can be downloaded and
   // gives the engine the size to lay the file out with.
-  SizeProbe size = service.probe_size(address);
-  if (size.content_length_code() == -1) {
+  result.size = service.probe_size(result.address);
+  if (result.size.content_length_code() == -1) {
     ui.message(cannot_download, {}, MessageIcon::information);
     result.outcome = StartOutcome::cannot_download;
     return result;
   }
   // A HEAD answer without a size (or no request at all) does not stop the download: the
   // engine asks with its own size request, as it does for an address alone.
-  if (size.content_length_code() <= 0) size = manager.probe_size(address);
+  if (result.size.content_length_code() <= 0) result.size = manager.probe_size(result.address);
+  result.outcome = StartOutcome::admitted;
+  return result;
+}
+
+StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
+                                const SongRow& song) {
+  static const std::string empty_name = gbk_from_utf8("歌曲文件名为空，请在设置中检查歌曲命名规则");
+  static const std::string exists = gbk_from_utf8("当前任务已经存在");
+  Ui& ui = manager.ui();
+  StartResult result;
+
+  const SongMedia media =
+      resolve_song_media(manager, service, quality, song.mid, song.media_mid, song.title);
+  if (media.outcome != StartOutcome::admitted) {
+    result.outcome = media.outcome;
+    return result;
+  }
+  const std::string& address = media.address;
+  const SizeProbe& size = media.size;
+  const QualityInfo* info = quality_info(quality);
+  const std::string extension = info != nullptr ? std::string(info->file_extension) : "";
 
   const Settings settings = manager.settings().snapshot();
   // A name longer than the file system takes is shortened, keeping the extension.
@@ -78,7 +95,9 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   }
   if (settings.downlrc) write_file(lyric_path, lyric_file_bytes(lyrics, settings.lrccode));
   const bool start_now = manager.count_running_tasks() < settings.downnum;
-  result.task = manager.admit_task(address, size, result.path, result.base_name, start_now);
+  const std::string note = encode_song_origin(
+      {quality, song.id, song.mid, song.media_mid, result.base_name, song.title});
+  result.task = manager.admit_task(address, size, result.path, result.base_name, start_now, note);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;
   return result;
 }

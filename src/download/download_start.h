@@ -28,6 +28,20 @@ struct StartResult {
   std::string base_name;  // GBK
 };
 
+// A song's media address and its size answer, as a start gets them (and a continued download,
+// whose earlier address's key has expired). outcome is admitted when both are usable; else
+// the user was told why.
+struct SongMedia {
+  StartOutcome outcome = StartOutcome::no_address;
+  std::string address;
+  SizeProbe size;
+};
+
+// Network requests: runs on a worker, never under the admission lock.
+SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int quality,
+                             const std::string& mid, const std::string& media_mid,
+                             const std::string& title);
+
 // Runs on its own thread per choice (or on the terminal client's thread). `song` is a copy of
 // the listed song the user chose, taken when they chose it. Every outcome the user must see
 // goes to the manager's Ui as a message.

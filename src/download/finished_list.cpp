@@ -5,6 +5,7 @@
 #include <set>
 
 #include "download/file_naming.h"
+#include "engine/partial_file.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "text/text_gbk.h"
@@ -154,10 +155,20 @@ bool delete_finished_file(ListTable& table, std::size_t row, std::string_view se
   const std::string format = chosen.cells[finished_format];
   const std::string question = gbk("确定从硬盘中删除歌曲 ") + name + gbk(" 吗？");
   if (!ui.ask_yes_no(question)) return false;
-  if (!delete_file(join_folder(setdir, listed_file(setdir, name, format)))) {
+  const std::string path = join_folder(setdir, listed_file(setdir, name, format));
+  // A task (of this program or another) is writing the song anew: stopping another program's
+  // download is not ours to do, so the delete is refused alike for both, and nothing is lost
+  // that the user did not mean to lose.
+  if (partial_file_busy(path)) {
+    ui.message(gbk("这首歌还在下载，暂时不能删除"));
+    return false;
+  }
+  if (!delete_file(path)) {
     ui.message(gbk("删除歌曲失败"));
     return false;
   }
+  // A partial file left beside the song goes with it.
+  remove_partial_file(path);
   // The list may have been rebuilt while the question was open: remove the row that shows
   // this file, wherever it stands now.
   const std::ptrdiff_t at = table.read([&](const std::vector<ListRow>& rows) -> std::ptrdiff_t {

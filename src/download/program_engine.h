@@ -1,6 +1,7 @@
 #pragma once
 // The program's download engine behind the TaskEngine operations the download list uses.
 
+#include <chrono>
 #include <memory>
 
 #include "download/task_engine.h"
@@ -19,15 +20,25 @@ class ProgramEngine : public TaskEngine {
 
   SizeProbe probe_size(const std::string& url) override { return engine_->probe_size(url); }
   int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                  int thread_count, ReportRoutine report, bool start_now) override {
-    // The engine completes a folder path; ours are files.
+                  int thread_count, ReportRoutine report, bool start_now,
+                  const std::string& note) override {
+    // Our paths always name the file.
     return engine_
-        ->make_task(
-            {url, size, path, false, thread_count, std::move(report), start_now, full_line_})
+        ->make_task({url, size, path, true, thread_count, std::move(report), start_now, full_line_},
+                    {note})
         .task;
   }
   void pause_task(int task) override { engine_->pause_task(task); }
   void resume_task(int task) override { engine_->resume_task(task); }
+  void end_all() override {
+    engine_->stop_all();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int task = 1; task <= engine_->task_counter(); ++task) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !engine_->wait_task(task, left)) break;
+    }
+  }
 
  private:
   std::unique_ptr<DownloadEngine> engine_;

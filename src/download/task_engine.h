@@ -1,7 +1,7 @@
 #pragma once
 // The engine operations the download list uses: the engine's own size request, create a task
-// from a size record, pause it, resume it. The program's engine stands behind it
-// (program_engine.h); scheduling tests use a recording one.
+// from a size record, pause it, resume it, and end every task when the program ends. The program's
+// engine stands behind it (program_engine.h); scheduling tests use a recording one.
 
 #include <string>
 
@@ -17,11 +17,16 @@ class TaskEngine {
   // that other threads wait for.
   virtual SizeProbe probe_size(const std::string& url) = 0;
   // The new task's number (1, 2, …), or -1 when no job could be made. `size` is what a size
-  // request of `url` answered; no request is made. `path` is GBK.
+  // request of `url` answered; no request is made. `path` is GBK. `note` (one line) is kept in
+  // the record of the task's partial file.
   virtual int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                          int thread_count, ReportRoutine report, bool start_now) = 0;
+                          int thread_count, ReportRoutine report, bool start_now,
+                          const std::string& note) = 0;
   virtual void pause_task(int task) = 0;
   virtual void resume_task(int task) = 0;
+  // Stops every task and waits (a bounded time) until their files are closed and their
+  // records saved, so the partial files can be continued by a later run.
+  virtual void end_all() = 0;
 };
 
 }  // namespace zarvex

@@ -26,12 +26,13 @@ void TaskProgressList::on_task_progress(const TaskReport& report) {
   }
 }
 
-void TaskProgressList::admit(int task, std::string url, std::string path) {
+void TaskProgressList::admit(int task, std::string url, std::string path, std::string note) {
   std::lock_guard lock(mutex_);
   TaskProgress* record = slot(task);
   if (record == nullptr) return;
   record->url = std::move(url);
   record->path = std::move(path);
+  record->note = std::move(note);
 }
 
 std::optional<TaskProgress> TaskProgressList::get(int task) const {

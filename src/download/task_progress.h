@@ -21,6 +21,7 @@ struct TaskProgress {
   // What the task was created with, so a failed task can be created anew for the same file.
   std::string url;
   std::string path;  // GBK
+  std::string note;  // what the task is of (download/song_origin.h); empty for an address alone
 };
 
 class TaskProgressList {
@@ -30,7 +31,7 @@ class TaskProgressList {
   // before the task's admission has recorded it; its record is made then.
   void on_task_progress(const TaskReport& report);
   // Records an admitted task (keeping what reports already stored).
-  void admit(int task, std::string url, std::string path);
+  void admit(int task, std::string url, std::string path, std::string note = {});
 
   std::optional<TaskProgress> get(int task) const;
   std::size_t size() const;

@@ -52,6 +52,14 @@ std::int64_t end_of_block(std::int64_t n, std::int64_t total) {
   return std::min(n * kBlockSize, total);
 }
 
+// Each save of the record syncs the file first, which holds a fast download up if done for
+// every block: the time to the next save is kGapPerBlock for each block the last save added,
+// within these bounds, so a slow download is recorded almost block by block and a fast one
+// every two seconds.
+constexpr auto kGapPerBlock = std::chrono::milliseconds(20);
+constexpr auto kShortestSaveGap = std::chrono::milliseconds(50);
+constexpr auto kLongestSaveGap = std::chrono::seconds(2);
+
 bool stopped_or_failed(TaskState state) {
   return state == TaskState::stopped || state == TaskState::failed;
 }
@@ -91,6 +99,8 @@ DownloadJob::DownloadJob(JobSetup setup)
       report_routine_(std::move(setup.report_routine)),
       path_(std::move(setup.path)),
       identity_(std::move(setup.identity)),
+      note_(std::move(setup.note)),
+      record_blocks_(setup.record_blocks),
       size_known_(identity_.size > 0),
       file_(std::move(setup.part.file)),
       total_size_(size_known_ ? identity_.size : 0),
@@ -121,7 +131,7 @@ void DownloadJob::run_job(std::unique_ptr<DownloadJob> job) {
 }
 
 bool DownloadJob::take_file() {
-  PartialFile part = take_partial_file(path_, identity_, kBlockSize);
+  PartialFile part = take_partial_file(path_, identity_, kBlockSize, note_);
   if (!part.error.empty()) {
     fail(part.error);
     return false;
@@ -141,19 +151,49 @@ std::int64_t DownloadJob::next_missing(std::int64_t from) const {
 }
 
 void DownloadJob::block_done(std::int64_t block) {
-  std::lock_guard saving(record_lock_);
-  ControlRecord copy;
   {
     std::lock_guard lock(cell_->lock);
     record_.done[static_cast<std::size_t>(block - 1)] = 1;
-    copy = record_;
+    record_unsaved_ = record_blocks_;
   }
-  // The block's bytes are on the disk before the record says so.
+  cell_->changed.notify_all();
+}
+
+template <class Done>
+void DownloadJob::wait_saving(std::unique_lock<std::mutex>& lock, Done done) {
+  while (!done()) {
+    if (!record_unsaved_) {
+      cell_->changed.wait(lock);
+      continue;
+    }
+    const auto due = last_save_ + save_gap_;
+    if (std::chrono::steady_clock::now() >= due) {
+      save_record_now(lock);
+    } else {
+      cell_->changed.wait_until(lock, due);
+    }
+  }
+}
+
+void DownloadJob::save_record_now(std::unique_lock<std::mutex>& lock) {
+  // Only blocks marked before the sync are saved: their bytes are on the disk before the
+  // record says so.
+  const ControlRecord copy = record_;
+  record_unsaved_ = false;
+  lock.unlock();
+  const auto added = std::count(copy.done.begin(), copy.done.end(), 1) - saved_blocks_;
+  saved_blocks_ += added;
+  std::string error;
   if (::fdatasync(file_.get()) != 0) {
-    fail("cannot write " + partial_path(path_) + ": " + write_error_text(errno));
-    return;
+    error = "cannot write " + partial_path(path_) + ": " + write_error_text(errno);
+  } else {
+    error = save_record(path_, copy);
   }
-  if (std::string error = save_record(path_, copy); !error.empty()) fail(error);
+  if (!error.empty()) fail(error);
+  lock.lock();
+  last_save_ = std::chrono::steady_clock::now();
+  save_gap_ = std::clamp<std::chrono::steady_clock::duration>(kGapPerBlock * added,
+                                                              kShortestSaveGap, kLongestSaveGap);
 }
 
 void DownloadJob::manage() {
@@ -167,6 +207,10 @@ void DownloadJob::manage() {
   }
   // Without a file (stopped while waiting, or it could not be taken) nothing is fetched.
   const bool have_file = file_.get() >= 0;
+  // The record was saved as the file was taken: the first blocks wait the shortest gap too,
+  // so a fast download's first save covers many of them.
+  last_save_ = std::chrono::steady_clock::now();
+  save_gap_ = kShortestSaveGap;
   // Without a size there are no blocks: one plain stream of the whole file.
   if (!size_known_ && have_file) whole_file_needed_ = true;
   std::int64_t next = have_file ? next_missing(0) : block_count_ + 1;
@@ -177,7 +221,7 @@ void DownloadJob::manage() {
   for (std::int64_t b = next; b <= block_count_; b = next_missing(b))
     unassigned += end_of_block(b, total_size_) - (b - 1) * kBlockSize;
   while (next <= block_count_) {
-    cell_->changed.wait(lock, [&] {
+    wait_saving(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
              (cell_->state == TaskState::running && transfers_ < thread_count_);
     });
@@ -218,8 +262,11 @@ void DownloadJob::manage() {
     cell_->changed.wait(lock, [&] { return worker_started_; });
   }
 
-  cell_->changed.wait(lock, [&] { return active_workers_ == 0; });
+  wait_saving(lock, [&] { return active_workers_ == 0; });
   join_finished(lock);
+  // A job that ends without its whole file (stopped, paused for good, failed) leaves every
+  // finished block recorded, to be continued; a complete file loses its record anyway.
+  if (record_unsaved_ && bytes_done_ != total_size_) save_record_now(lock);
 
   if (whole_file_needed_) {
     cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });

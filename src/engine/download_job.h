@@ -6,6 +6,7 @@
 // harmless.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,8 @@ struct JobSetup {
   const TlsTrust* trust = nullptr;  // the engine's; outlives the job
   SlowBlock slow;
   bool full_line = false;  // TaskRequest::full_line
+  std::string note;        // for the record
+  bool record_blocks = true;
 };
 
 class DownloadJob {
@@ -84,8 +87,15 @@ class DownloadJob {
   void fail(const std::string& why);
   // Takes the partial file when the job first runs; false (the job failed) when it cannot.
   bool take_file();
-  // Marks the block whole on disk and saves the record.
+  // Marks the block whole on disk; the manager saves the record (save_record_now).
   void block_done(std::int64_t block);
+  // Waits on the job's lock until `done` holds, saving the record meanwhile whenever blocks
+  // finished since the last save and save_gap_ has passed since it (manager only).
+  template <class Done>
+  void wait_saving(std::unique_lock<std::mutex>& lock, Done done);
+  // Syncs the file, then saves the blocks finished before the sync (manager only; the lock is
+  // released meanwhile).
+  void save_record_now(std::unique_lock<std::mutex>& lock);
   // The next block not yet whole on disk after `from` (1-based); block_count_ + 1 when none.
   std::int64_t next_missing(std::int64_t from) const;
   void join_finished(std::unique_lock<std::mutex>& lock);
@@ -100,6 +110,8 @@ class DownloadJob {
   const ReportRoutine report_routine_;
   const std::string path_;
   const FileIdentity identity_;
+  const std::string note_;
+  const bool record_blocks_;
   const bool size_known_;
   // Set by the manager before any worker starts, read-only afterwards.
   UniqueFd file_;
@@ -121,13 +133,14 @@ class DownloadJob {
   std::vector<std::thread> workers_;
   std::vector<std::size_t> finished_slots_;
   std::vector<std::size_t> free_slots_;
-  ControlRecord record_;  // the blocks whole on disk
+  ControlRecord record_;         // the blocks whole on disk
+  bool record_unsaved_ = false;  // blocks finished since the record was last saved
+  std::chrono::steady_clock::time_point last_save_{};  // manager only
+  std::chrono::steady_clock::duration save_gap_{};     // manager only
+  std::int64_t saved_blocks_ = 0;                      // manager only; in the last save
   // Per block (from 0): parts handed out and not yet on disk, and whether its last part went.
   std::vector<int> open_parts_;
   std::vector<char> handed_whole_;
-
-  // Serialises the record's saves, so a later state never is overwritten by an earlier one.
-  std::mutex record_lock_;
 };
 
 }  // namespace zarvex

@@ -131,7 +131,7 @@ int DownloadEngine::create_task(const std::string& url, const SizeProbe& size, s
   return made.task;
 }
 
-TaskCreation DownloadEngine::make_task(TaskRequest request) {
+TaskCreation DownloadEngine::make_task(TaskRequest request, TaskRecording recording) {
   TaskCreation made;
   const std::string path =
       complete_path(request.url, request.size, std::move(request.path), request.path_is_file);
@@ -145,7 +145,7 @@ TaskCreation DownloadEngine::make_task(TaskRequest request) {
   FileIdentity identity{size.length > 0 ? size.length : -1, size.etag, size.last_modified};
   PartialFile part;
   if (request.start_now) {
-    part = take_partial_file(path, identity, kBlockSize);
+    part = take_partial_file(path, identity, kBlockSize, recording.note);
     if (!part.error.empty()) {
       made.error = part.error;
       return made;
@@ -168,6 +168,8 @@ TaskCreation DownloadEngine::make_task(TaskRequest request) {
   setup.trust = trust_.get();
   setup.slow = slow_;
   setup.full_line = request.full_line;
+  setup.note = std::move(recording.note);
+  setup.record_blocks = recording.record_blocks;
   auto job = std::make_unique<DownloadJob>(std::move(setup));
   auto entry = std::make_unique<Entry>();
   entry->cell = cell;

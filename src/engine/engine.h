@@ -92,6 +92,14 @@ struct TaskRequest {
   bool full_line = false;
 };
 
+// What a task's partial file record keeps.
+struct TaskRecording {
+  std::string note;  // one line: what the download is of (ControlRecord::note)
+  // false: finished blocks are not recorded as they finish (only to measure what recording
+  // costs; such a download cannot be continued from its blocks)
+  bool record_blocks = true;
+};
+
 struct TaskCreation {
   int task = -1;      // -1 when no task was made
   std::string path;   // the completed path (GBK)
@@ -134,7 +142,7 @@ class DownloadEngine {
 
   // The same with the reason of a refusal: no usable answer, the partial file busy in another
   // task, too little free space, a file that cannot be created.
-  TaskCreation make_task(TaskRequest request);
+  TaskCreation make_task(TaskRequest request, TaskRecording recording = {});
 
   // Why the task's job failed ("disk full", a refusing server, ...); empty while it has not.
   std::string task_error(int task) const;

@@ -89,6 +89,13 @@ std::string encode_record(const ControlRecord& record) {
   for (char d : record.done)
     text += d != 0 ? '1' : '0';
   text += '\n';
+  if (!record.note.empty()) {
+    text += "note ";
+    // A line break or other control character would end the field early.
+    for (char c : record.note)
+      text += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+    text += '\n';
+  }
   return text;
 }
 
@@ -100,7 +107,7 @@ std::optional<ControlRecord> decode_record(std::string_view text) {
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end + 1);
   }
-  if (lines.size() != 6 || lines[0] != kMagic) return std::nullopt;
+  if ((lines.size() != 6 && lines.size() != 7) || lines[0] != kMagic) return std::nullopt;
   ControlRecord record;
   const auto block_size = field(lines[1], "block_size");
   const auto total = field(lines[2], "total_size");
@@ -108,6 +115,11 @@ std::optional<ControlRecord> decode_record(std::string_view text) {
   const auto modified = field(lines[4], "last_modified");
   const auto blocks = field(lines[5], "blocks");
   if (!block_size || !total || !etag || !modified || !blocks) return std::nullopt;
+  if (lines.size() == 7) {
+    const auto note = field(lines[6], "note");
+    if (!note) return std::nullopt;
+    record.note = *note;
+  }
   if (!parse_number(*block_size, record.block_size) || record.block_size <= 0 ||
       !parse_number(*total, record.identity.size) || record.identity.size <= 0) {
     return std::nullopt;
@@ -144,7 +156,7 @@ std::string save_record(std::string_view path, const ControlRecord& record) {
 }
 
 PartialFile take_partial_file(std::string_view path, const FileIdentity& identity,
-                              std::int64_t block_size) {
+                              std::int64_t block_size, std::string_view note) {
   PartialFile part;
   const std::string native = native_path(partial_path(path));
   // An exclusive create says the file is ours from the start; one left behind is opened as it
@@ -177,12 +189,15 @@ PartialFile take_partial_file(std::string_view path, const FileIdentity& identit
     part.record.block_size = block_size;
     part.record.identity = identity;
     part.record.done.assign(static_cast<std::size_t>(count), 0);
+    part.record.note = kept ? kept->note : std::string();
     if (::ftruncate(part.file.get(), 0) != 0) {
       part.error = system_text("cannot empty", native, errno);
       part.file = UniqueFd();
       return part;
     }
   }
+
+  if (!note.empty()) part.record.note = note;
 
   if (identity.size > 0) {
     struct statvfs space {};
@@ -222,6 +237,12 @@ std::string finish_partial_file(int part_fd, std::string_view path) {
   ::unlink(native_path(record_path(path)).c_str());
   sync_folder(native_final);
   return {};
+}
+
+bool partial_file_busy(std::string_view path) {
+  UniqueFd fd(::open(native_path(partial_path(path)).c_str(), O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0;
 }
 
 bool remove_partial_file(std::string_view path) {

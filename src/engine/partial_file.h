@@ -16,6 +16,10 @@
 //   etag <value or empty>
 //   last_modified <value or empty>
 //   blocks <one '0' or '1' per block, '1' when the block is whole on disk>
+//   note <one line the task's maker gave; absent in records of earlier versions>
+//
+// The note lets whoever finds a partial file later tell what it is a download of (the engine
+// keeps it and never reads it).
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +44,7 @@ struct ControlRecord {
   std::int64_t block_size = 0;
   FileIdentity identity;
   std::vector<char> done;  // one entry per block; 1 when the block is whole on disk
+  std::string note;        // one line, no control characters
 };
 
 // "<path>.part" and "<path>.part.ctl" (GBK paths).
@@ -64,9 +69,12 @@ struct PartialFile {
 // Takes "<path>.part" for a file of `identity` in blocks of `block_size`: continues it when its
 // record names the same identity and block size, else starts it over (empty, then laid out at
 // the full size). Refuses when another task holds it, when the folder lacks the free space the
-// missing bytes need, or when it cannot be created.
+// missing bytes need, or when it cannot be created. A non-empty `note` replaces the record's.
 PartialFile take_partial_file(std::string_view path, const FileIdentity& identity,
-                              std::int64_t block_size);
+                              std::int64_t block_size, std::string_view note = {});
+
+// True while a task (of this process or another) holds "<path>.part".
+bool partial_file_busy(std::string_view path);
 
 // The last step of a complete download: fsync, rename "<path>.part" to `path`, remove the
 // record. An error text on failure, else empty.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "download/service_song_service.h"
 #include "ui/built_in_picture.h"
 #include "ui/gbk_text.h"
 #include "ui/list_layouts.h"
@@ -132,6 +133,12 @@ void MainWindow::on_created() {
     set_status_text(status_login, qt_from_gbk(login_state_text(session_, endpoints_)));
     if (search_edit_->text() == search_placeholder_text()) search_edit_->clear();
   }
+  // A task made anew (a failed one started again, an unfinished download found in the folder)
+  // asks for its address on a worker: the list's buttons and timer never wait on the network.
+  downloads_.set_restart_routines(
+      [this](std::function<void()> work) { workers_.start(std::move(work)); },
+      [this] { return std::make_unique<ServiceSongService>(endpoints_, session_.snapshot()); });
+  downloads_.list_unfinished_downloads();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.
   song_popup_ = new SongPopup(hq_badge_, sq_badge_, this);

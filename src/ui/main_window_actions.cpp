@@ -171,11 +171,14 @@ void MainWindow::choose_quality(int quality) {
 
 void MainWindow::confirm_exit() {
   static const std::string question = gbk_from_utf8("还有下载任务没有完成，是否要继续退出？");
-  // Every listed task counts, running, waiting or paused; running downloads are not stopped.
+  // Every listed task counts, running, waiting or paused. Leaving stops the downloads with
+  // their partial files and records saved, so the next start lists them to be continued.
   bool leave = false;
   with_timer_held(
       [&] { leave = downloads_.download_list().row_count() == 0 || ui_.ask_yes_no(question); });
-  if (leave) emit end_program_requested();
+  if (!leave) return;
+  downloads_.end_all_tasks();
+  emit end_program_requested();
 }
 
 void MainWindow::open_status_address() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/partial_file.h"
 #include "platform/codepage.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
@@ -157,6 +159,36 @@ TEST(FinishedListTest, DeletingAFileAsksAndRemovesOnlyTheSong) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0] + rows[0][1] + rows[1][0] + rows[1][1], "1a2c");
   EXPECT_TRUE(ui.texts_of("message").empty());
+}
+
+// A song being written anew (a task holds its partial file, in this program or another) is
+// not deleted; once no task holds it, the song goes with the partial file beside it. A partial
+// file alone is never listed.
+TEST(FinishedListTest, SongStillBeingWrittenIsNotDeletedItsLeftoversGoWithIt) {
+  test::ScratchFolder dir;
+  dir.put("s.mp3", 1);
+  const std::string path = dir.file("s.mp3");
+  PartialFile writing = take_partial_file(path, FileIdentity{100, "", ""}, kBlockSize);
+  ASSERT_TRUE(writing.error.empty()) << writing.error;
+  dir.put("only.mp3.part", 1);
+  ListTable table(finished_list_titles());
+  refresh_finished_list(table, dir.path());
+  ASSERT_EQ(cells_of(table).size(), 1u) << "partial files are not finished songs";
+  test::RecordingUi ui;
+
+  ui.answer(true);
+  EXPECT_FALSE(delete_finished_file(table, 0, dir.path(), ui));
+  EXPECT_EQ(ui.texts_of("message"), std::vector<std::string>{g("这首歌还在下载，暂时不能删除")});
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path + ".part"), 100u) << "the task's file is untouched";
+  EXPECT_EQ(cells_of(table).size(), 1u);
+
+  writing.file = UniqueFd();  // the task has ended
+  ui.answer(true);
+  EXPECT_TRUE(delete_finished_file(table, 0, dir.path(), ui));
+  for (const char* gone : {"s.mp3", "s.mp3.part", "s.mp3.part.ctl"})
+    EXPECT_FALSE(std::filesystem::exists(dir.file(gone))) << gone;
+  EXPECT_TRUE(cells_of(table).empty());
 }
 
 // Players and other tools write upper-case extensions: the song is found, its lyrics seen, and

@@ -24,6 +24,7 @@ class RecordingTaskEngine : public TaskEngine {
     int threads;
     bool start_now;
     ReportRoutine report;
+    std::string note;
   };
 
   SizeProbe probe_size(const std::string&) override {
@@ -37,20 +38,22 @@ class RecordingTaskEngine : public TaskEngine {
     return SizeProbe{true, true, 200, 1000, "", "", ""};
   }
   int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                  int thread_count, ReportRoutine report, bool start_now) override {
+                  int thread_count, ReportRoutine report, bool start_now,
+                  const std::string& note) override {
     std::lock_guard lock(mutex_);
     if (refuse_next_) {
       refuse_next_ = false;
       return -1;
     }
     std::ofstream(native_path(path), std::ios::binary | std::ios::trunc);
-    created_.push_back({url, path, size, thread_count, start_now, std::move(report)});
+    created_.push_back({url, path, size, thread_count, start_now, std::move(report), note});
     int task = static_cast<int>(created_.size());
     log_.push_back((start_now ? "create+" : "create-") + std::to_string(task));
     return task;
   }
   void pause_task(int task) override { add("pause" + std::to_string(task)); }
   void resume_task(int task) override { add("resume" + std::to_string(task)); }
+  void end_all() override { add("end"); }
 
   void refuse_next() {
     std::lock_guard lock(mutex_);

@@ -191,5 +191,38 @@ TEST(EnginePartialFiles, RefusedLayoutSaysWhy) {
   EXPECT_EQ(engine.task_counter(), 0);
 }
 
+// The record's note says what a download is of; a record written before notes existed is still
+// read, and a task that gives no note keeps the one recorded.
+TEST(EnginePartialFiles, RecordNoteIsKeptAndOlderRecordsStillRead) {
+  const auto older = decode_record(
+      "zarvex-part 1\nblock_size 1048576\ntotal_size 5\netag \nlast_modified \nblocks 1\n");
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->note, "");
+  EXPECT_EQ(older->done, std::vector<char>{1});
+  EXPECT_FALSE(decode_record(
+      "zarvex-part 1\nblock_size 1048576\ntotal_size 5\netag \nlast_modified \nblocks 1\n"
+      "other x\n"));
+
+  ScratchFolder folder;
+  const std::string path = folder.file("a.mp3");
+  const FileIdentity identity{2 * kBlockSize, "\"e1\"", ""};
+  {
+    PartialFile first = take_partial_file(path, identity, kBlockSize, "what it is\nsecond line");
+    ASSERT_TRUE(first.error.empty()) << first.error;
+  }
+  struct Case {
+    const char* note;
+    const char* kept;
+  };
+  for (const Case& c : {Case{"", "what it is second line"}, Case{"new", "new"}}) {
+    PartialFile again = take_partial_file(path, identity, kBlockSize, c.note);
+    ASSERT_TRUE(again.error.empty()) << again.error;
+    EXPECT_EQ(again.record.note, c.kept);
+    const auto saved = decode_record(read_file(record_path(path)).value_or(""));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->note, c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace zarvex::test

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "engine/engine.h"
 #include "engine/partial_file.h"
 #include "engine_test_support.h"
 #include "net/http.h"
+#include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "support/cli_runner.h"
 #include "support/scratch_folder.h"
@@ -214,9 +217,9 @@ TEST(CliFetch, ExitsZeroOnlyWithTheWholeFile) {
 namespace zarvex::test {
 namespace {
 
-// Starts `zarvex-cli fetch` with its output thrown away; the process id, or -1.
-pid_t spawn_fetch(const std::vector<std::string>& args) {
-  std::vector<std::string> words = {cli_path(), "fetch"};
+// Starts `zarvex-cli` with its output thrown away; the process id, or -1.
+pid_t spawn_cli(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {cli_path()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words)
@@ -230,6 +233,12 @@ pid_t spawn_fetch(const std::vector<std::string>& args) {
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+pid_t spawn_fetch(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"fetch"};
+  words.insert(words.end(), args.begin(), args.end());
+  return spawn_cli(words);
 }
 
 // Finished blocks the record beside `path` lists.
@@ -302,6 +311,128 @@ TEST(CliFetchResume, KilledOrStoppedFetchContinuesWhereItStopped) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
   EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
+}
+
+// Waits (bounded) until the record beside `path` lists at least n finished blocks.
+bool wait_recorded(const std::string& path, std::size_t n) {
+  for (int i = 0; i < 1200 && recorded_blocks(path) < n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return recorded_blocks(path) >= n;
+}
+
+// A second process for the same file while the first writes it: refused, and the first
+// finishes its file untouched.
+TEST(CliPartialLock, SecondProcessNeitherTruncatesNorContinuesARunningDownload) {
+  if (!executable(cli_path())) GTEST_SKIP() << "zarvex-cli is not built";
+  constexpr std::int64_t kSize = 8 * kBlockSize + 5;
+  standin::MediaOptions slow;
+  slow.rate_limit = 2 << 20;
+  TestMediaHost host(slow);
+  ASSERT_TRUE(host.ok());
+  ScratchFolder folder;
+  const std::string name = test_file(kSize);
+  const std::string url = host.url("/" + name);
+  const std::string path = folder.file("song.mp3");
+  const pid_t first = spawn_fetch({url, path, "--threads", "2"});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(wait_recorded(path, 1));
+  const std::size_t kept = recorded_blocks(path);
+
+  for (const std::vector<std::string>& second :
+       {std::vector<std::string>{"fetch", url, path}, {"fetch", url, path, "--force"}}) {
+    const CliRun refused = run_cli(second, 60);
+    EXPECT_NE(refused.exit_code, 0) << refused.out;
+    EXPECT_NE(refused.err.find("another download"), std::string::npos) << refused.err;
+    EXPECT_EQ(file_size(partial_path(path)), kSize) << "the partial file keeps its layout";
+  }
+  EXPECT_GE(recorded_blocks(path), kept) << "the record was not started over";
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(first_difference(path, test_file(kSize), kSize), -1);
+  // A second download starting over would have asked for the first block again.
+  const std::vector<std::string> ranges = host.ranges();
+  EXPECT_EQ(std::count_if(ranges.begin(), ranges.end(),
+                          [](const std::string& r) { return r.rfind("bytes=0-", 0) == 0; }),
+            1);
+}
+
+// `get` killed half-way: nothing under the song's name; run again, it fetches no more than the
+// missing blocks plus one per connection and the song arrives byte for byte.
+TEST(CliGetResume, KilledGetContinuesWhereItStopped) {
+  if (!executable(cli_path()) || !executable(standin_path()))
+    GTEST_SKIP() << "zarvex-cli or zarvex-standin is not built";
+  constexpr int kThreads = 2;
+  ScratchFolder home;
+  StandinProcess standin({"--write-config", home.path()}, 300);
+  ASSERT_TRUE(standin.ok()) << standin.startup_output();
+  // The songs' media come from a host that counts what is asked of it.
+  standin::MediaOptions slow;
+  slow.rate_limit = 512 << 10;
+  TestMediaHost host(slow);
+  ASSERT_TRUE(host.ok());
+  const std::string ini_path = home.file("data/musicsetting.ini");
+  std::string ini = read_file(ini_path).value_or("");
+  const std::size_t media = ini.find("\nmedia=");
+  ASSERT_NE(media, std::string::npos) << ini;
+  ini.replace(media + 7, ini.find('\n', media + 1) - media - 7, host.url(""));
+  ASSERT_TRUE(write_file(ini_path, ini));
+
+  const std::vector<std::string> login = {"--home", home.path(), "--cookie",
+                                          "uin=o0012345; skey=@abcDEF123"};
+  auto with_login = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), login.begin(), login.end());
+    return args;
+  };
+  ASSERT_EQ(run_cli(with_login({"settings", "downth", std::to_string(kThreads)})).exit_code, 0);
+  const std::vector<std::string> get =
+      with_login({"get", "--quality", "128", "--search", "paper", "1"});
+
+  // The path of the media file the host is asked for.
+  std::mutex seen_lock;
+  std::string media_name;
+  host.on_arrival([&](const SeenRequest& r) {
+    std::lock_guard guard(seen_lock);
+    if (!r.range.empty()) media_name = r.path.substr(1);
+  });
+
+  const pid_t pid = spawn_cli(get);
+  ASSERT_GT(pid, 0);
+  const std::string folder = home.file("downsong");
+  std::string song;  // UTF-8: the song's final name, once its record is there
+  for (int i = 0; i < 1200 && song.empty(); ++i) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().string();
+      if (name.ends_with(".part.ctl")) song = name.substr(0, name.size() - 9);
+    }
+    if (song.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(song.empty()) << "no partial file appeared";
+  const std::string path = gbk_from_utf8(song);
+  const bool half_way = wait_recorded(path, 1);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(half_way);
+  EXPECT_FALSE(path_exists(path)) << "the final name holds no incomplete file";
+
+  const auto record = decode_record(read_file(record_path(path)).value_or(""));
+  ASSERT_TRUE(record);
+  const std::int64_t size = record->identity.size;
+  ASSERT_LT(recorded_blocks(path), static_cast<std::size_t>(block_count_for(size)));
+  const std::int64_t missing = size - static_cast<std::int64_t>(recorded_blocks(path)) * kBlockSize;
+  const std::size_t asked_before = host.ranges().size();
+  const CliRun again = run_cli(get, 240);
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_LE(asked_bytes(host.ranges(), asked_before), missing + kThreads * kBlockSize);
+  EXPECT_FALSE(path_exists(partial_path(path)));
+  EXPECT_FALSE(path_exists(record_path(path)));
+  host.on_arrival({});
+  std::lock_guard guard(seen_lock);
+  EXPECT_EQ(first_difference(song, media_name, size), -1) << media_name;
 }
 
 }  // namespace

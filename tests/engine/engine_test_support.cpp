@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <set>
 
 namespace zarvex::test {
 
@@ -15,7 +16,8 @@ TestMediaHost::TestMediaHost(standin::MediaOptions options,
   server_.set_keep_alive_timeout(1);
   server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
     std::string range = request.has_header("Range") ? request.get_header_value("Range") : "";
-    const SeenRequest seen{request.method, request.path, range};
+    const SeenRequest seen{request.method, request.path, range,
+                           request.remote_addr + ":" + std::to_string(request.remote_port)};
     std::unique_lock lock(lock_);
     if (on_arrival_) {
       const auto hook = on_arrival_;
@@ -89,6 +91,14 @@ int TestMediaHost::size_requests(const std::string& method) const {
   return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [&](const SeenRequest& r) {
     return r.method == method && r.range.empty();
   }));
+}
+
+std::size_t TestMediaHost::connections() const {
+  std::lock_guard lock(lock_);
+  std::set<std::string> seen;
+  for (const auto& r : seen_)
+    seen.insert(r.connection);
+  return seen.size();
 }
 
 void TestMediaHost::close_gate() {

@@ -23,7 +23,8 @@ namespace zarvex::test {
 struct SeenRequest {
   std::string method;
   std::string path;
-  std::string range;  // the Range header's value; empty when there was none
+  std::string range;       // the Range header's value; empty when there was none
+  std::string connection;  // the client's address and port
 };
 
 class TestMediaHost {
@@ -43,6 +44,8 @@ class TestMediaHost {
   int plain_gets() const;
   // Requests of that method (HEAD, GET) without a Range header: the size requests.
   int size_requests(const std::string& method) const;
+  // Connections the requests came over (client ports told apart).
+  std::size_t connections() const;
 
   // Called on the server's thread for every request as it arrives, before it is answered
   // (and before the gate).

@@ -2,6 +2,7 @@
 // choice in the song pop-up, the download through the list to the finished files (checked
 // byte for byte), the playlists box, and the update notice.
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,9 +21,11 @@
 
 #include "app/app.h"
 #include "download/download_list.h"
+#include "engine/partial_file.h"
 #include "media_host.h"
 #include "net/http.h"
 #include "platform/codepage.h"
+#include "platform/file_system.h"
 #include "service/playlists.h"
 #include "session/avatar_address.h"
 #include "session/session_file.h"
@@ -119,15 +123,12 @@ struct Program {
           return extra;
         }()) {
     if (!standin.ok()) return;
-    start();
-    if (signed_in) {
-      app->globals().session.store("10001", "uin=o10001; skey=@Zx9aQ", "1829304");
-      app->globals().session.set_logged_in(true);
-    }
+    start(signed_in);
   }
 
-  // Starts the program (again) on the same folders.
-  void start() {
+  // Starts the program (again) on the same folders; signed_in gives it a session at once,
+  // else it has what it remembers.
+  void start(bool signed_in = false) {
     app.reset();
     app = std::make_unique<App>(home.path().toStdString());
     app->ui().set_box_handler([this](const QtUi::Box& box) {
@@ -135,6 +136,10 @@ struct Program {
       return true;
     });
     app->ui().set_open_handler([this](const QString& address) { opened << address; });
+    if (signed_in) {
+      app->globals().session.store("10001", "uin=o10001; skey=@Zx9aQ", "1829304");
+      app->globals().session.set_logged_in(true);
+    }
     window().show();
   }
   std::string login_folder() { return portable_places(home.path().toStdString()).login_folder; }
@@ -233,6 +238,74 @@ class DesktopEndToEndTest : public QObject {
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
     const std::string path = folder + "/" + utf8_from_gbk(base) + ".flac";
     QVERIFY2(same_as_media(path, "F000" + chosen.media_mid + ".flac"), path.c_str());
+  }
+
+  void quit_half_way_and_continue_after_the_next_start() {
+    // Slow enough that the exit comes half-way.
+    Program program({"--rate-limit", "1048576"});
+    QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+    SongList& results = program.window().search_songs();
+    program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
+    auto* search = program.control<QPushButton>("按钮_搜索");
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
+    const int full = find_song(results, gbk("雨后的城市"));
+    QVERIFY(full >= 0);
+    results.table().set_selected(full);
+    QCoreApplication::processEvents();
+    const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
+    right_click(program.window().search_view());
+    QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+
+    const std::string base = chosen.singer + "-" + chosen.title;
+    const std::string path =
+        program.globals().downloads.settings().snapshot().setdir + "/" + base + ".flac";  // GBK
+    auto recorded = [&] {
+      const auto record = decode_record(read_file(record_path(path)).value_or(""));
+      return record ? std::count(record->done.begin(), record->done.end(), 1) : 0;
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return recorded() >= 2; }, 60000),
+             describe(program.globals().downloads.download_list(), program.boxes).c_str());
+
+    // The exit question, answered yes: the task stops with its record saved.
+    QSignalSpy ended(&program.window(), &MainWindow::end_program_requested);
+    program.window().confirm_exit();
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(program.boxes.back().text, QStringLiteral("还有下载任务没有完成，是否要继续退出？"));
+    QVERIFY(!partial_file_busy(path));
+    const auto kept = recorded();
+    QVERIFY(kept >= 2);
+    QVERIFY(!path_exists(path));
+    program.app.reset();
+
+    // The next start lists the download paused; the finished list does not show it.
+    program.start(true);
+    ListTable& tasks = program.globals().downloads.download_list();
+    ListTable& finished = program.globals().downloads.finished_list();
+    const int row = find_row(tasks, download_name, base);
+    QVERIFY2(row >= 0, describe(tasks, program.boxes).c_str());
+    QCOMPARE(tasks.cell(static_cast<std::size_t>(row), download_status), gbk("已暂停"));
+    QCOMPARE(find_row(finished, 1, base), -1);
+    QCOMPARE(recorded(), kept);
+    bool shown_early = false;
+    QAbstractItemModel* finished_model =
+        program.control<QAbstractItemView>("超级列表框_已完成列表")->model();
+    auto watch = [&] {
+      shown_early =
+          shown_early || (find_row(finished, 1, base) >= 0 && path_exists(path + ".part"));
+    };
+    connect(finished_model, &QAbstractItemModel::modelReset, this, watch);
+    connect(finished_model, &QAbstractItemModel::rowsInserted, this, watch);
+
+    program.control<QPushButton>("按钮_下载_全部开始")->click();
+    QCOMPARE(tasks.cell(static_cast<std::size_t>(row), download_status), gbk("正在下载"));
+    QVERIFY2(program.arrives(base), describe(tasks, program.boxes).c_str());
+    QVERIFY(!shown_early);
+    const std::string folder =
+        utf8_from_gbk(program.globals().downloads.settings().snapshot().setdir);
+    const std::string file = folder + "/" + utf8_from_gbk(base) + ".flac";
+    QVERIFY2(same_as_media(file, "F000" + chosen.media_mid + ".flac"), file.c_str());
+    QVERIFY(!path_exists(path + ".part") && !path_exists(record_path(path)));
   }
 
   void playlists_fill_the_box_in_reverse_and_load_on_choice() {

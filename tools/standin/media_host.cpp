@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -132,13 +133,24 @@ struct Stream {
   std::uint64_t send_limit = 0;
   std::shared_ptr<RateLimiter> limiter;
   std::string connection;  // the client's address and port
+  bool stall = false;      // a trickle of single bytes
   std::vector<char> buffer;
 };
+
+constexpr std::uint64_t kStallBlockSize = 1048576;
+constexpr std::size_t kStallBytes = 200;
+constexpr auto kStallPause = std::chrono::milliseconds(900);
 
 // Writes the stream's bytes from `offset` (relative to its start) in paced chunks. Returns false
 // when the connection is gone or the answer is to be cut short.
 bool pump(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
   if (offset >= s.send_limit) return false;
+  if (s.stall) {
+    if (offset >= kStallBytes) return false;
+    std::this_thread::sleep_for(kStallPause);
+    media_file_bytes(s.name, s.first + offset, s.buffer.data(), 1);
+    return sink.write(s.buffer.data(), 1);
+  }
   std::size_t n =
       std::min({length, s.limiter->chunk(), static_cast<std::size_t>(s.send_limit - offset)});
   s.limiter->wait_turn(s.connection, n);
@@ -148,7 +160,8 @@ bool pump(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& 
 }
 
 void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& limiter,
-            ConnectionTally& tally, const httplib::Request& request, httplib::Response& response) {
+            ConnectionTally& tally, std::atomic<int>& stalls_left, const httplib::Request& request,
+            httplib::Response& response) {
   tally.note(request.remote_addr + ":" + std::to_string(request.remote_port));
   // The header's own range handling would slice our answer a second time; this host answers
   // ranges itself (and ignores them on purpose in one fault mode).
@@ -204,6 +217,12 @@ void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& lim
     stream->length = range.last - range.first + 1;
     stream->send_limit = stream->length;
     if (options.close_early) stream->send_limit = stream->length - stream->length / 2;
+    if (options.stall_block > 0 &&
+        range.first / kStallBlockSize + 1 == static_cast<std::uint64_t>(options.stall_block) &&
+        stalls_left.fetch_sub(1) > 0) {
+      stream->stall = true;
+      stream->buffer.resize(1);
+    }
   } else {
     response.status = 200;
   }
@@ -241,9 +260,11 @@ void add_media_routes(httplib::Server& server, const MediaOptions& options) {
   const MediaOptions copy = options;
   auto limiter = std::make_shared<RateLimiter>(options.rate_limit);
   auto tally = std::make_shared<ConnectionTally>();
+  auto stalls_left = std::make_shared<std::atomic<int>>(1);
   server.Get(R"(/(?:(?:M500|M800)[^/]+\.mp3|A000[^/]+\.ape|F000[^/]+\.flac|test/[0-9]+\.bin))",
-             [copy, limiter, tally](const httplib::Request& request, httplib::Response& response) {
-               handle(copy, limiter, *tally, request, response);
+             [copy, limiter, tally, stalls_left](const httplib::Request& request,
+                                                 httplib::Response& response) {
+               handle(copy, limiter, *tally, *stalls_left, request, response);
              });
   server.Get("/test/connections", [tally](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::to_string(tally->count()) + "\n", "text/plain");

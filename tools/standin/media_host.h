@@ -26,6 +26,9 @@ struct MediaOptions {
   bool close_early = false;          // end every ranged answer after about half its bytes
   bool probe_403 = false;            // answer every HEAD with 403
   bool omit_content_length = false;  // send no Content-Length (chunked bodies, bare HEAD)
+  // The first ranged answer that starts inside this 1 MiB block (counted from 1; 0: none)
+  // trickles one byte every 0.9 s and ends after 200 of them; later answers are plain.
+  std::int64_t stall_block = 0;
 };
 
 // Size in bytes of the file served at "/" + file_name (file_name without query), or -1 when

@@ -37,6 +37,8 @@ const char* usage_text() {
          "  --close-early             end ranged media answers after about half their bytes\n"
          "  --probe-403               answer every media HEAD request with 403\n"
          "  --omit-content-length     send media answers without Content-Length\n"
+         "  --stall-block N           the first ranged answer inside 1 MiB block N trickles a\n"
+         "                            byte every 0.9 s\n"
          "  --empty-vkey              hand out empty download keys\n"
          "  --era spec|today          the service as first written (default) or as it answers\n"
          "                            today: old key request refused, old search empty, keys and\n"
@@ -138,6 +140,8 @@ bool parse_options(const std::vector<std::string>& args, StandinOptions& options
       ok = flag(options.media.probe_403);
     } else if (name == "--omit-content-length") {
       ok = flag(options.media.omit_content_length);
+    } else if (name == "--stall-block") {
+      ok = take_number(0, INT64_MAX, options.media.stall_block);
     } else if (name == "--empty-vkey") {
       ok = flag(options.service.empty_vkey);
     } else if (name == "--era") {

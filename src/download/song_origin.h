@@ -1,0 +1,29 @@
+#pragma once
+// What a song download is of, kept as the note of its partial file's record
+// (engine/partial_file.h), so that an unfinished download found in the download folder can be
+// listed again and continued: the media address's key expires, so a continued download asks
+// the service for a fresh address of the same song and quality.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvex {
+
+struct SongOrigin {
+  int quality = 0;  // 1..4
+  std::string id;
+  std::string mid;
+  std::string media_mid;
+  std::string base_name;  // the name the download list shows (GBK)
+  std::string title;      // GBK, for messages
+
+  bool operator==(const SongOrigin&) const = default;
+};
+
+// One line without control characters.
+std::string encode_song_origin(const SongOrigin& origin);
+// Nothing when the note is not a song's (a download of an address alone, a damaged note).
+std::optional<SongOrigin> decode_song_origin(std::string_view note);
+
+}  // namespace zarvex
