@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "download/song_tagger.h"
 #include "download/task_engine.h"
 #include "download/task_progress.h"
 #include "platform/list_table.h"
@@ -47,6 +48,8 @@ class DownloadManager {
   ListTable& finished_list() { return finished_list_; }
   TaskProgressList& progress() { return progress_; }
   Ui& ui() { return ui_; }
+  // Tags songs once the tick has seen them finish.
+  SongTagger& tagger() { return tagger_; }
 
   // The report routine handed to the engine: fills the task progress list.
   ReportRoutine report_routine();
@@ -106,6 +109,7 @@ class DownloadManager {
   std::mutex admission_mutex_;
   mutable std::mutex finished_mutex_;
   std::vector<TaskStatus> finished_in_tick_;  // guarded by finished_mutex_
+  SongTagger tagger_{ui_};
   // Last, so it goes first: its jobs report into progress_ until the engine has ended them.
   std::unique_ptr<TaskEngine> engine_;
 };

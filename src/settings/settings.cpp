@@ -139,6 +139,7 @@ void SettingsStore::load_settings() {
   next.downnum = count("downnum");
   next.customname = setting("customname", "");
   next.downlrc = setting("downlrc", "1") == "1";
+  next.tags = setting("tags", "1") != "0";
   next.nametype = setting_integer(setting("nametype", "2"));
 
   std::lock_guard lock(mutex_);
@@ -191,6 +192,7 @@ ApplyOutcome SettingsStore::apply_settings(const SettingsInput& input, Ui& ui) {
       {"setdir", outcome.folder},         {"downnum", input.simultaneous_tasks},
       {"downth", input.connections},      {"customname", input.custom_pattern},
       {"nametype", std::to_string(rule)}, {"downlrc", input.lyrics ? "1" : "0"},
+      {"tags", input.tags ? "1" : "0"},
   };
   // What the user saw: a box left as it was shown writes nothing, so another program's save of
   // that setting since the last load stays.
@@ -205,6 +207,7 @@ ApplyOutcome SettingsStore::apply_settings(const SettingsInput& input, Ui& ui) {
         {"customname", seen.customname},
         {"nametype", std::to_string(seen.nametype)},
         {"downlrc", seen.downlrc ? "1" : "0"},
+        {"tags", seen.tags ? "1" : "0"},
     };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       if (!loaded_ || wanted[i].second != shown[i].second) changed.push_back(wanted[i]);

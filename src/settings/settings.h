@@ -20,6 +20,7 @@ struct Settings {
   std::string customname;     // pattern of rule 5 (GBK)
   bool downlrc = false;       // save lyrics beside songs
   std::int32_t downnum = 0;   // tasks that may download at the same time
+  bool tags = true;           // write title, singer, album, cover and lyrics into finished songs
 };
 
 // The settings file of a program folder (UTF-8 path).
@@ -46,6 +47,7 @@ struct SettingsInput {
   std::string custom_pattern;
   int checked_rule = 0;
   bool lyrics = false;
+  bool tags = true;
 };
 
 struct ApplyOutcome {
