@@ -52,6 +52,13 @@ std::string data_of(const TagLib::ByteVector& data) {
   return std::string(data.data(), data.size());
 }
 
+// TagLib takes any bytes for an MP3 or APE file and would put a tag before or after them; a
+// song is only tagged when its first frame or header says what sound it holds.
+bool has_sound(TagLib::File& file) {
+  return file.isValid() && file.audioProperties() != nullptr &&
+         file.audioProperties()->sampleRate() > 0;
+}
+
 void set_common(TagLib::Tag& tag, const SongTags& tags) {
   tag.setTitle(utf8(tags.title));
   tag.setArtist(utf8(tags.artist));
@@ -67,8 +74,8 @@ void read_common(TagLib::Tag& tag, SongTags& tags) {
 }
 
 std::string write_mp3(const std::string& path, const SongTags& tags) {
-  TagLib::MPEG::File file(path.c_str(), false);
-  if (!file.isValid()) return "not an MP3 stream";
+  TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  if (!has_sound(file)) return "not an MP3 stream";
   TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
   set_common(*tag, tags);
   tag->removeFrames("USLT");
@@ -114,8 +121,8 @@ std::string write_flac(const std::string& path, const SongTags& tags) {
 }
 
 std::string write_ape(const std::string& path, const SongTags& tags) {
-  TagLib::APE::File file(path.c_str(), false);
-  if (!file.isValid()) return "not an APE stream";
+  TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  if (!has_sound(file)) return "not an APE stream";
   TagLib::APE::Tag* tag = file.APETag(true);
   set_common(*tag, tags);
   tag->removeItem(kLyricsField);
