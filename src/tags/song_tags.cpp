@@ -152,12 +152,28 @@ std::string write_format(TagFormat format, const std::string& path, const SongTa
   return "no tag format for this file name";
 }
 
+// An APE song without tags gets its APEv2 tag after the stream, so it is tagged in place and a
+// failure cuts it back to its downloaded size: the same guarantee as the copy, without copying
+// 20-40 MB.
+bool untagged_ape(const std::string& path) {
+  TagLib::APE::File file(path.c_str(), false);
+  return file.isValid() && !file.hasAPETag() && !file.hasID3v1Tag();
+}
+
 }  // namespace
 
 std::string write_song_tags(const std::string& path, const SongTags& tags) {
   const TagFormat format = format_of(path);
   if (format == TagFormat::none) return "no tag format for this file name";
   const std::filesystem::path final_path(path);
+  if (format == TagFormat::ape && untagged_ape(path)) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(final_path, ec);
+    if (ec) return "cannot read the song's size: " + ec.message();
+    const std::string error = write_ape(path, tags);
+    if (!error.empty()) std::filesystem::resize_file(final_path, size, ec);
+    return error;
+  }
   const std::filesystem::path copy =
       final_path.parent_path() / ("." + final_path.filename().string() + ".tagging");
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +81,7 @@ TEST(SongTaggerTest, TagsFinishedSongsWithOneCoverPerAlbum) {
       {"two.flac", media("F000taggertwo.flac"), album_mid.c_str(), true},
       {"three.ape", media("A000taggerthree.ape"), "0000000000000000", true},
       {"broken.mp3", std::string(4096, '\0'), album_mid.c_str(), false},
+      {"broken.ape", std::string(4096, '\0'), album_mid.c_str(), false},
   };
   test::RecordingUi ui;
   {
@@ -104,7 +106,7 @@ TEST(SongTaggerTest, TagsFinishedSongsWithOneCoverPerAlbum) {
       tagger.finished(gbk_from_utf8(folder.path() + "/" + song.file));
     tagger.wait_idle();
     EXPECT_EQ(tagger.tagged(), 3);
-    EXPECT_EQ(tagger.failed(), 1);
+    EXPECT_EQ(tagger.failed(), 2);
     EXPECT_EQ(tagger.cover_requests(), 2) << "one for the album, one for the missing cover";
     EXPECT_EQ(read_all(stranger), songs[0].bytes);
   }
@@ -131,9 +133,13 @@ TEST(SongTaggerTest, TagsFinishedSongsWithOneCoverPerAlbum) {
   }
   EXPECT_EQ(files, std::size(songs) + 1) << "no copy left beside the songs";
   const std::vector<std::string> statuses = ui.texts_of("status");
-  ASSERT_EQ(statuses.size(), 1u);
-  EXPECT_EQ(utf8_from_gbk(statuses[0]).rfind("《broken.mp3》已下载，但标签没有写入：", 0), 0u)
-      << utf8_from_gbk(statuses[0]);
+  ASSERT_EQ(statuses.size(), 2u);
+  for (const char* file : {"broken.mp3", "broken.ape"}) {
+    const std::string said = std::string("《") + file + "》已下载，但标签没有写入：";
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [&](const std::string& status) {
+      return utf8_from_gbk(status).rfind(said, 0) == 0;
+    })) << said;
+  }
 }
 
 }  // namespace
