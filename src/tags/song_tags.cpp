@@ -14,7 +14,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace zarvex {
 namespace {
@@ -160,6 +163,49 @@ bool untagged_ape(const std::string& path) {
   return file.isValid() && !file.hasAPETag() && !file.hasID3v1Tag();
 }
 
+// Where a FLAC song's frames begin: after "fLaC" and its metadata blocks (each a 4-byte header
+// with the last-block flag and a 24-bit length). 0 when the file does not read so.
+std::uintmax_t flac_frames_start(std::ifstream& in) {
+  char magic[4];
+  if (!in.read(magic, 4) || std::string_view(magic, 4) != "fLaC") return 0;
+  std::uintmax_t at = 4;
+  for (;;) {
+    unsigned char header[4];
+    if (!in.read(reinterpret_cast<char*>(header), 4)) return 0;
+    const std::uintmax_t length = (std::uintmax_t{header[1]} << 16) | (header[2] << 8) | header[3];
+    at += 4 + length;
+    if (header[0] & 0x80) return at;
+    in.seekg(static_cast<std::streamoff>(at));
+  }
+}
+
+// A FLAC song's copy made in one pass: TagLib tags a file holding only the song's metadata, and
+// the frames follow it unread by TagLib, instead of a copy that TagLib then rewrites to insert
+// the tags before the frames.
+std::string write_flac_copy(const std::string& path, const std::string& copy,
+                            const SongTags& tags) {
+  std::ifstream in(path, std::ios::binary);
+  const std::uintmax_t start = flac_frames_start(in);
+  if (start == 0) return "not a FLAC stream";
+  std::string head(static_cast<std::size_t>(start), '\0');
+  in.seekg(0);
+  if (!in.read(head.data(), static_cast<std::streamsize>(head.size())))
+    return "cannot read the song";
+  {
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    if (!(out << head)) return "cannot write beside the song";
+  }
+  if (std::string error = write_flac(copy, tags); !error.empty()) return error;
+  std::ofstream out(copy, std::ios::binary | std::ios::app);
+  std::vector<char> buffer(1 << 20);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in.gcount() > 0) out.write(buffer.data(), in.gcount());
+  }
+  if (!in.eof() || !out.flush()) return "cannot copy the song's frames";
+  return {};
+}
+
 }  // namespace
 
 std::string write_song_tags(const std::string& path, const SongTags& tags) {
@@ -177,13 +223,15 @@ std::string write_song_tags(const std::string& path, const SongTags& tags) {
   const std::filesystem::path copy =
       final_path.parent_path() / ("." + final_path.filename().string() + ".tagging");
   std::error_code ec;
-  std::filesystem::copy_file(final_path, copy, std::filesystem::copy_options::overwrite_existing,
-                             ec);
-  if (ec) {
-    std::filesystem::remove(copy, ec);
-    return "cannot copy the song: " + ec.message();
+  std::string error;
+  if (format == TagFormat::flac) {
+    error = write_flac_copy(path, copy.string(), tags);
+  } else {
+    std::filesystem::copy_file(final_path, copy, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    error =
+        ec ? "cannot copy the song: " + ec.message() : write_format(format, copy.string(), tags);
   }
-  std::string error = write_format(format, copy.string(), tags);
   if (error.empty() && std::rename(copy.c_str(), final_path.c_str()) != 0)
     error = "cannot replace the song with its tagged copy";
   if (!error.empty()) std::filesystem::remove(copy, ec);
