@@ -277,6 +277,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     }
   }
   starter.join();
+  // The songs that finished get their tags before the command ends.
+  manager.tagger().wait_idle();
   if (caught_stop_signal() != 0) {
     const int number = caught_stop_signal();
     std::fprintf(stderr,

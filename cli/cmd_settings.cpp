@@ -15,7 +15,7 @@ namespace zarvex::cli {
 namespace {
 
 const char* const kKeys[] = {"setdir",  "downth",  "nametype", "customname",
-                             "downlrc", "downnum", "lrccode"};
+                             "downlrc", "downnum", "lrccode",  "tags"};
 
 void print_settings(const Settings& s) {
   std::printf("setdir=%s\n", utf8_from_gbk(s.setdir).c_str());
@@ -25,6 +25,7 @@ void print_settings(const Settings& s) {
   std::printf("downlrc=%d\n", s.downlrc ? 1 : 0);
   std::printf("downnum=%d\n", s.downnum);
   std::printf("lrccode=%s\n", s.lrccode.c_str());
+  std::printf("tags=%d\n", s.tags ? 1 : 0);
 }
 
 int run_settings(Context& context, const std::vector<std::string>& args) {
@@ -46,7 +47,7 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
   if (!known) {
     std::fprintf(stderr,
                  "zarvex-cli: unknown setting '%s' (setdir, downth, nametype, customname, "
-                 "downlrc, downnum, lrccode)\n",
+                 "downlrc, downnum, lrccode, tags)\n",
                  key.c_str());
     return 2;
   }
@@ -75,6 +76,7 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
   input.custom_pattern = current.customname;
   input.checked_rule = current.nametype >= 1 && current.nametype <= 5 ? current.nametype : 0;
   input.lyrics = current.downlrc;
+  input.tags = current.tags;
   if (key == "setdir") input.folder = value;
   if (key == "downnum") input.simultaneous_tasks = value;
   if (key == "downth") input.connections = value;
@@ -84,6 +86,7 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
     input.checked_rule = rule >= 1 && rule <= 5 ? rule : 0;
   }
   if (key == "downlrc") input.lyrics = value == "1";
+  if (key == "tags") input.tags = value != "0";
 
   TerminalUi ui;
   const ApplyOutcome outcome = store.apply_settings(input, ui);

@@ -342,6 +342,8 @@ void DownloadManager::tick() {
         std::lock_guard lock(finished_mutex_);
         finished_in_tick_.push_back(status_of(row, ListedState::finished));
       }
+      if (const std::optional<TaskProgress> record = progress_.get(task))
+        tagger_.finished(record->path);
       download_list_.remove_row(i);
       renumber_rows(download_list_);
       refresh_finished_list();

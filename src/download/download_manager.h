@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/song_service.h"
+#include "download/song_tagger.h"
 #include "download/task_engine.h"
 #include "download/task_progress.h"
 #include "platform/list_table.h"
@@ -52,6 +53,8 @@ class DownloadManager {
   ListTable& finished_list() { return finished_list_; }
   TaskProgressList& progress() { return progress_; }
   Ui& ui() { return ui_; }
+  // Tags songs once the tick has seen them finish.
+  SongTagger& tagger() { return tagger_; }
 
   // The report routine handed to the engine: fills the task progress list.
   ReportRoutine report_routine();
@@ -156,6 +159,7 @@ class DownloadManager {
   mutable std::mutex pending_mutex_;
   std::map<int, Pending> pending_;  // guarded by pending_mutex_; keyed by placeholder
   int last_placeholder_ = 0;        // guarded by pending_mutex_
+  SongTagger tagger_{ui_};
   // Last, so it goes first: its jobs report into progress_ until the engine has ended them.
   std::unique_ptr<TaskEngine> engine_;
 };

@@ -85,7 +85,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   // can be listed as finished; the request stays outside the admission lock, which holds no
   // network request: the duplicate check, the lyric write and the task's creation only.
   std::string lyrics;
-  if (settings.downlrc) lyrics = service.fetch_lyrics(song.id);
+  if (settings.downlrc || settings.tags) lyrics = service.fetch_lyrics(song.id);
 
   std::lock_guard lock(manager.admission_mutex());
   if (manager.task_exists(settings.setdir, file_name)) {
@@ -97,6 +97,12 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   const bool start_now = manager.count_running_tasks() < settings.downnum;
   const std::string note = encode_song_origin(
       {quality, song.id, song.mid, song.media_mid, result.base_name, song.title});
+  // Told before the task exists, so no tick can see it finish first.
+  if (settings.tags) {
+    manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,
+                                     lyrics, service.cover_address(song.album_mid),
+                                     service.cover_transport()});
+  }
   result.task = manager.admit_task(address, size, result.path, result.base_name, start_now, note);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;
   return result;

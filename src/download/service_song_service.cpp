@@ -1,6 +1,7 @@
 #include "download/service_song_service.h"
 
 #include "net/http.h"
+#include "service/cover_address.h"
 #include "service/lyrics.h"
 #include "service/media_address.h"
 
@@ -18,6 +19,10 @@ SizeProbe ServiceSongService::probe_size(const std::string& address) {
 
 std::string ServiceSongService::fetch_lyrics(const std::string& song_id) {
   return zarvex::fetch_lyrics(song_id, session_, endpoints_);
+}
+
+std::string ServiceSongService::cover_address(const std::string& album_mid) {
+  return zarvex::cover_address(endpoints_, album_mid);
 }
 
 }  // namespace zarvex

@@ -18,6 +18,8 @@ class ServiceSongService : public SongService {
                                         const std::string& media_mid) override;
   SizeProbe probe_size(const std::string& address) override;
   std::string fetch_lyrics(const std::string& song_id) override;
+  std::string cover_address(const std::string& album_mid) override;
+  HttpOptions cover_transport() override { return endpoints_.http; }
 
  private:
   const Endpoints endpoints_;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "net/http_options.h"
 #include "net/size_probe.h"
 #include "service/media_address.h"
 
@@ -23,6 +24,10 @@ class SongService {
   virtual SizeProbe probe_size(const std::string& address) = 0;
   // The lyrics text (GBK) of the song with that id; never empty.
   virtual std::string fetch_lyrics(const std::string& song_id) = 0;
+  // Where the cover of the album with that mid is fetched from: its address (empty: no cover)
+  // and the transport options for the request.
+  virtual std::string cover_address(const std::string& /*album_mid*/) { return {}; }
+  virtual HttpOptions cover_transport() { return {}; }
 };
 
 }  // namespace zarvex

@@ -17,11 +17,17 @@ struct EndpointKey {
 };
 
 constexpr EndpointKey endpoint_keys[] = {
-    {"api_https", &Endpoints::api_https, true}, {"api_http", &Endpoints::api_http, true},
-    {"media", &Endpoints::media, true},         {"site", &Endpoints::site, true},
-    {"login", &Endpoints::login, true},         {"avatar", &Endpoints::avatar, true},
-    {"api_u", &Endpoints::api_u, true},         {"cookie_hosts", &Endpoints::cookie_hosts, false},
-    {"announce", &Endpoints::announce, false},  {"maker_site", &Endpoints::maker_site, false},
+    {"api_https", &Endpoints::api_https, true},
+    {"api_http", &Endpoints::api_http, true},
+    {"media", &Endpoints::media, true},
+    {"site", &Endpoints::site, true},
+    {"login", &Endpoints::login, true},
+    {"avatar", &Endpoints::avatar, true},
+    {"api_u", &Endpoints::api_u, true},
+    {"cover", &Endpoints::cover, true},
+    {"cookie_hosts", &Endpoints::cookie_hosts, false},
+    {"announce", &Endpoints::announce, false},
+    {"maker_site", &Endpoints::maker_site, false},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ struct Endpoints {
   std::string cookie_hosts = "qzone.qq.com,ptlogin2.qq.com,ui.ptlogin2.qq.com";
   std::string avatar = "http://q1.qlogo.cn";
   std::string api_u = "https://u.y.qq.com";  // the gateway: today's download keys and search
+  std::string cover = "https://y.gtimg.cn";  // album covers written into the songs' tags
   std::string announce;  // the announcement page's full address; empty: no update check
   std::string maker_site = "zarvex.org";  // host name of the maker's web site
   HttpOptions http;                       // http.ca_file: extra trusted authorities (UTF-8 path)

@@ -25,7 +25,7 @@ constexpr SongField playlist_song_fields[] = {
     {"].albumname", &SongRow::album},       {"].sizeape", &SongRow::size_ape},
     {"].sizeflac", &SongRow::size_flac},    {"].size320", &SongRow::size_320},
     {"].songmid", &SongRow::mid},           {"].songid", &SongRow::id},
-    {"].strMediaMid", &SongRow::media_mid},
+    {"].strMediaMid", &SongRow::media_mid}, {"].albummid", &SongRow::album_mid},
 };
 
 }  // namespace

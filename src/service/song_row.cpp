@@ -34,8 +34,9 @@ std::string quality_tags(const SongRow& row) {
 
 std::vector<SongRow> listed_songs(std::vector<SongRow> rows) {
   for (SongRow& row : rows) {
-    for (std::string SongRow::*text : {&SongRow::title, &SongRow::singer, &SongRow::album,
-                                       &SongRow::mid, &SongRow::id, &SongRow::media_mid}) {
+    for (std::string SongRow::*text :
+         {&SongRow::title, &SongRow::singer, &SongRow::album, &SongRow::mid, &SongRow::id,
+          &SongRow::media_mid, &SongRow::album_mid}) {
       row.*text = clean_row_text(row.*text);
     }
   }

@@ -22,7 +22,8 @@ struct SongRow {
   std::string size_ape;
   std::string size_flac;
   std::string size_320;
-  std::string size_128;  // empty for playlist songs: their answers carry no such size
+  std::string size_128;   // empty for playlist songs: their answers carry no such size
+  std::string album_mid;  // names the album's cover picture; empty when the answer has none
 };
 
 // A song-list request's answer: the songs in the answer's order, made by listed_songs.

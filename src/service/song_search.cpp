@@ -28,6 +28,7 @@ constexpr SongField search_fields[] = {
     {"].title", &SongRow::title},
     {"].singer[0].name", &SongRow::singer},
     {"].album.name", &SongRow::album},
+    {"].album.mid", &SongRow::album_mid},
     {"].file.size_ape", &SongRow::size_ape},
     {"].file.size_flac", &SongRow::size_flac},
     {"].file.size_320", &SongRow::size_320},

@@ -151,6 +151,7 @@ void SettingsStore::load_settings() {
   next.downnum = count("downnum");
   next.customname = setting("customname", "");
   next.downlrc = setting("downlrc", "1") == "1";
+  next.tags = setting("tags", "1") != "0";
   next.nametype = setting_integer(setting("nametype", "2"));
   next.lrccode = lrc_code_of(setting("lrccode", "utf-8"));
 
@@ -204,6 +205,7 @@ ApplyOutcome SettingsStore::apply_settings(const SettingsInput& input, Ui& ui) {
       {"setdir", outcome.folder},         {"downnum", input.simultaneous_tasks},
       {"downth", input.connections},      {"customname", input.custom_pattern},
       {"nametype", std::to_string(rule)}, {"downlrc", input.lyrics ? "1" : "0"},
+      {"tags", input.tags ? "1" : "0"},
   };
   // What the user saw: a box left as it was shown writes nothing, so another program's save of
   // that setting since the last load stays.
@@ -218,6 +220,7 @@ ApplyOutcome SettingsStore::apply_settings(const SettingsInput& input, Ui& ui) {
         {"customname", seen.customname},
         {"nametype", std::to_string(seen.nametype)},
         {"downlrc", seen.downlrc ? "1" : "0"},
+        {"tags", seen.tags ? "1" : "0"},
     };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       if (!loaded_ || wanted[i].second != shown[i].second) changed.push_back(wanted[i]);

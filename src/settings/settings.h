@@ -22,6 +22,7 @@ struct Settings {
   bool downlrc = false;       // save lyrics beside songs
   std::int32_t downnum = 0;   // tasks that may download at the same time
   std::string lrccode;        // the code of ".lrc" files: "utf-8" (the default) or "gbk"
+  bool tags = true;           // write title, singer, album, cover and lyrics into finished songs
 };
 
 // The settings file of a program folder in portable mode (UTF-8 path).
@@ -49,6 +50,7 @@ struct SettingsInput {
   std::string custom_pattern;
   int checked_rule = 0;
   bool lyrics = false;
+  bool tags = true;
 };
 
 struct ApplyOutcome {

@@ -129,6 +129,9 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
     if (index.column() < row.texts.size()) return row.texts[index.column()];
     return {};
   }
+  if (role == Qt::CheckStateRole && index.column() == 0 && checks_.checked) {
+    return checks_.checked(static_cast<std::size_t>(index.row())) ? Qt::Checked : Qt::Unchecked;
+  }
   if (role == Qt::DecorationRole && index.column() == 0) {
     const int image = row.source.image;
     if (image >= 0 && static_cast<std::size_t>(image) < icons_.size()) {
@@ -136,6 +139,32 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
     }
   }
   return {};
+}
+
+Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == 0 && checks_.checked) flags |= Qt::ItemIsUserCheckable;
+  return flags;
+}
+
+bool ListTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || index.column() != 0 || !checks_.set_checked ||
+      index.row() >= static_cast<int>(rows_.size()))
+    return false;
+  checks_.set_checked(static_cast<std::size_t>(index.row()),
+                      value.value<Qt::CheckState>() == Qt::Checked);
+  emit dataChanged(index, index, {Qt::CheckStateRole});
+  return true;
+}
+
+void ListTableModel::set_row_checks(RowChecks checks) {
+  checks_ = std::move(checks);
+  checks_changed();
+}
+
+void ListTableModel::checks_changed() {
+  if (rows_.empty()) return;
+  emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 0), {Qt::CheckStateRole});
 }
 
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

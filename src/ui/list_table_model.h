@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,18 @@ class ListTableModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  // Check boxes in column 0, kept by whoever owns the rows (the song list), so a new set of
+  // rows comes with its own boxes. Without them (the default) no box shows.
+  struct RowChecks {
+    std::function<bool(std::size_t row)> checked;
+    std::function<void(std::size_t row, bool checked)> set_checked;
+  };
+  void set_row_checks(RowChecks checks);
+  // The owner changed boxes on its own (all on, all off): the view draws them again.
+  void checks_changed();
 
   // Brings the copy up to date with the table now (GUI thread).
   void refresh();
@@ -52,6 +65,7 @@ class ListTableModel : public QAbstractTableModel {
   std::vector<QIcon> icons_;  // the pictures, the same in every mode
   QStringList titles_;
   std::vector<Row> rows_;
+  RowChecks checks_;
   std::shared_ptr<Link> link_;
 };
 

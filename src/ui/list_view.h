@@ -22,6 +22,7 @@ class ListView : public QTreeView {
            std::vector<QPixmap> images = {}, QWidget* parent = nullptr, int name_column = -1);
 
   ListTable& table() const { return model_->table(); }
+  ListTableModel* table_model() const { return model_; }
 
  signals:
   // A right click while a row is selected; `global_position` is where the mouse was.

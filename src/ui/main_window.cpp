@@ -250,9 +250,9 @@ void MainWindow::build_search_page(QWidget* page) {
   search_view_ = place(new ListView(search_songs_.table(), song_list_widths, {hq_badge_, sq_badge_},
                                     page, song_list_name_column),
                        "超级列表框_搜索列表", {9, 72, 455, 352});
-  // "开启批量下载" has no action.
-  place(new QPushButton(QStringLiteral("开启批量下载"), page), "按钮_批量下载选中",
-        {357, 425, 104, 32});
+  batch_button_ = place(new QPushButton(QStringLiteral("开启批量下载"), page), "按钮_批量下载选中",
+                        {357, 425, 104, 32});
+  build_batch_controls(page, 1, 9, 425);
 }
 
 void MainWindow::build_playlist_page(QWidget* page) {
@@ -264,6 +264,7 @@ void MainWindow::build_playlist_page(QWidget* page) {
   playlist_view_ = place(new ListView(playlist_songs_.table(), song_list_widths,
                                       {hq_badge_, sq_badge_}, page, song_list_name_column),
                          "超级列表框_歌单列表", {6, 48, 456, 360});
+  build_batch_controls(page, 2, 6, 414);
 }
 
 void MainWindow::build_download_page(QWidget* page) {
@@ -299,6 +300,7 @@ void MainWindow::build_support_page(QWidget* page) {
 
 void MainWindow::open_song_popup(int source) {
   song_source_ = source;
+  popup_for_checked_ = false;
   song_popup_->show_at(QCursor::pos());
 }
 

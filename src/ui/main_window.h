@@ -68,6 +68,15 @@ class MainWindow : public QWidget {
   void open_menu_window();
   // A quality chosen in the song pop-up (1 128K mp3, 2 320K mp3, 3 APE, 4 FLAC).
   void choose_quality(int quality);
+  // Batch mode ("开启批量下载" / "关闭批量下载"): check boxes in both song lists, and under each
+  // list "全选", "全不选" and "下载选中".
+  void set_batch_mode(bool on);
+  bool batch_mode() const { return batch_mode_; }
+  // "下载选中" under list `source` (1 search, 2 playlist songs): the song pop-up asks the quality
+  // once for every checked song of that list.
+  void download_checked(int source);
+  // "复制歌曲信息": "歌曲名 - 歌手 - 专辑" of the songs the pop-up was opened for, one line each.
+  void copy_song_info();
   // Ends the program when the download list is empty or the user agrees to leave it.
   void confirm_exit();
 
@@ -105,6 +114,13 @@ class MainWindow : public QWidget {
   void on_created();
   void start_update_notice();
 
+  void build_batch_controls(QWidget* page, int source, int left, int top);
+  // The list the song pop-up was last opened for; null before it opened.
+  SongList* popup_list();
+  // Starts the songs that offer `quality` one after another on one worker (the download start
+  // queues what exceeds downnum); one box names the songs skipped for lacking it.
+  void start_batch(int quality, const std::vector<SongRow>& songs);
+
   void search();
   void fetch_playlist_list();
   void choose_playlist(int position);
@@ -140,7 +156,11 @@ class MainWindow : public QWidget {
   SongList search_songs_;
   SongList playlist_songs_;
   PlaylistBox playlist_items_;
-  int song_source_ = 0;  // 1 search, 2 playlist songs
+  int song_source_ = 0;             // 1 search, 2 playlist songs
+  bool popup_for_checked_ = false;  // the pop-up was opened by "下载选中"
+  bool batch_mode_ = false;
+  QPushButton* batch_button_ = nullptr;
+  std::vector<QPushButton*> batch_controls_;  // shown in batch mode only
 
   QPixmap hq_badge_;
   QPixmap sq_badge_;

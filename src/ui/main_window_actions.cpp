@@ -51,6 +51,7 @@ void MainWindow::connect_controls() {
     if (playlist_box_->currentIndex() != selected) playlist_box_->setCurrentIndex(selected);
   });
 
+  connect(batch_button_, &QPushButton::clicked, this, [this] { set_batch_mode(!batch_mode_); });
   connect(search_view_, &ListView::right_clicked, this, [this] { open_song_popup(1); });
   connect(playlist_view_, &ListView::right_clicked, this, [this] { open_song_popup(2); });
 
@@ -65,6 +66,7 @@ void MainWindow::connect_controls() {
 
 void MainWindow::connect_pop_ups() {
   connect(song_popup_, &SongPopup::quality_chosen, this, [this](int q) { choose_quality(q); });
+  connect(song_popup_, &SongPopup::copy_chosen, this, [this] { copy_song_info(); });
   connect(menu_window_, &MenuWindow::settings_chosen, this, [this] { open_settings_window(); });
   connect(menu_window_, &MenuWindow::about_chosen, this, [this] { open_about_window(); });
   connect(menu_window_, &MenuWindow::help_chosen, this, [this] { show_help(); });
@@ -157,6 +159,10 @@ void MainWindow::choose_quality(int quality) {
   // Giving the main window the focus deactivates the pop-up, which hides it.
   activateWindow();
   song_popup_->hide();
+  if (popup_for_checked_) {
+    start_batch(quality, popup_list()->checked_songs());
+    return;
+  }
   // The song as it is now: a later change of the selection or the list does not change this
   // download.
   const std::optional<SongRow> song =

@@ -73,6 +73,10 @@ SettingsWindow::SettingsWindow(SettingsStore& store, Ui& ui, QWidget* parent)
       place(new QGroupBox(QStringLiteral("歌词下载"), this), "分组框2", {8, 240, 456, 56});
   lyrics_ = place(new QCheckBox(QStringLiteral("开启歌词下载"), lyrics_group),
                   "选择框_开启歌词菜单", {8, 23, 360, 24});
+  // Beside the lyrics box, over the empty end of its line: the song file's own tags.
+  tags_ =
+      place(new QCheckBox(QStringLiteral("歌名、歌手、专辑、封面和歌词写入歌曲文件"), lyrics_group),
+            "选择框_写入标签", {176, 23, 272, 24});
 
   auto* apply_button =
       place(new QPushButton(QStringLiteral("应用"), this), "按钮_保存", {264, 299, 88, 32});
@@ -110,6 +114,7 @@ void SettingsWindow::fill_from_settings() {
     button->setAutoExclusive(true);
   }
   lyrics_->setChecked(settings.downlrc);
+  tags_->setChecked(settings.tags);
 }
 
 bool SettingsWindow::apply() {
@@ -122,6 +127,7 @@ bool SettingsWindow::apply() {
     if (rules_[static_cast<std::size_t>(i)]->isChecked()) input.checked_rule = i + 1;
   }
   input.lyrics = lyrics_->isChecked();
+  input.tags = tags_->isChecked();
   const ApplyOutcome outcome = store_.apply_settings(input, ui_);
   if (outcome.saved) {
     folder_->setText(qt_from_gbk(outcome.folder));

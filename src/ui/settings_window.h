@@ -1,6 +1,7 @@
 #pragma once
 // The settings window "设置": download folder (with a folder chooser), connections per task,
-// simultaneous tasks, the naming rule with its custom pattern and placeholder menu, and lyrics.
+// simultaneous tasks, the naming rule with its custom pattern and placeholder menu, lyrics, and
+// tags in the song files.
 // It shows the settings file as it is each time it opens; "应用" stores what is typed,
 // "确定" stores it and closes.
 
@@ -53,6 +54,7 @@ class SettingsWindow : public QDialog {
   std::array<QRadioButton*, 5> rules_{};
   QLineEdit* custom_ = nullptr;
   QCheckBox* lyrics_ = nullptr;
+  QCheckBox* tags_ = nullptr;  // "tags": names, cover and lyrics inside the song file
   QMenu* placeholder_menu_ = nullptr;
 };
 

@@ -11,6 +11,7 @@ SongList::SongList()
 void SongList::arrived(std::vector<SongRow> songs) {
   std::lock_guard lock(mutex_);
   songs_ = std::move(songs);
+  checked_.assign(songs_.size(), false);
   table_.clear();
   table_.edit([this](std::vector<ListRow>& rows) {
     for (const SongRow& song : songs_) {
@@ -30,6 +31,30 @@ std::optional<SongRow> SongList::selected_song() const {
   const int row = table_.selected();
   if (row < 0 || static_cast<std::size_t>(row) >= songs_.size()) return std::nullopt;
   return songs_[static_cast<std::size_t>(row)];
+}
+
+bool SongList::checked(std::size_t row) const {
+  std::lock_guard lock(mutex_);
+  return row < checked_.size() && checked_[row];
+}
+
+void SongList::set_checked(std::size_t row, bool checked) {
+  std::lock_guard lock(mutex_);
+  if (row < checked_.size()) checked_[row] = checked;
+}
+
+void SongList::set_all_checked(bool checked) {
+  std::lock_guard lock(mutex_);
+  checked_.assign(songs_.size(), checked);
+}
+
+std::vector<SongRow> SongList::checked_songs() const {
+  std::lock_guard lock(mutex_);
+  std::vector<SongRow> songs;
+  for (std::size_t i = 0; i < songs_.size(); ++i) {
+    if (checked_[i]) songs.push_back(songs_[i]);
+  }
+  return songs;
 }
 
 }  // namespace zarvex

@@ -26,9 +26,17 @@ class SongList : public SongListListener {
   // A copy of the song of the selected row; nullopt when no row is selected.
   std::optional<SongRow> selected_song() const;
 
+  // The check boxes of batch mode, one per song; new songs arrive unchecked.
+  bool checked(std::size_t row) const;
+  void set_checked(std::size_t row, bool checked);
+  void set_all_checked(bool checked);
+  // Copies of the checked songs, in list order.
+  std::vector<SongRow> checked_songs() const;
+
  private:
   mutable std::mutex mutex_;  // taken before the table's own lock
   std::vector<SongRow> songs_;
+  std::vector<bool> checked_;  // one per song
   ListTable table_;
 };
 

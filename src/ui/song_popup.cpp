@@ -57,7 +57,8 @@ SongPopup::SongPopup(const QPixmap& hq_badge, const QPixmap& sq_badge, QWidget* 
     ClickLabel* label = add_item(
         QString::fromUtf8(items[i].name), {item_left, margin + i * height, item_width, height},
         QString::fromUtf8(items[i].caption),
-        quality == 0 ? std::function<void()>{} : [this, quality] { emit quality_chosen(quality); });
+        quality == 0 ? std::function<void()>{[this] { emit copy_chosen(); }}
+                     : [this, quality] { emit quality_chosen(quality); });
     label->setIndent(badge_left + badge_width + text_gap - item_left);
   }
   for (const auto& box : badge_boxes) {

@@ -1,6 +1,6 @@
 #pragma once
 // The song pop-up: the four download qualities of the selected song (with the SQ/HQ badges)
-// and "复制歌曲信息", which does nothing.
+// and "复制歌曲信息", which copies the names of the songs to the clipboard.
 
 #include <QPixmap>
 
@@ -19,6 +19,7 @@ class SongPopup : public PopupWindow {
 
  signals:
   void quality_chosen(int quality);
+  void copy_chosen();
 };
 
 }  // namespace zarvex

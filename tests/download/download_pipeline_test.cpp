@@ -63,6 +63,8 @@ class DownloadPipelineTest : public ::testing::Test {
     write_ini_value(ini, "musicset", "downnum", std::to_string(downnum));
     write_ini_value(ini, "musicset", "downth", "2");
     write_ini_value(ini, "musicset", "nametype", "1");
+    // The songs are the host's test files, compared byte for byte: no tags go into them.
+    write_ini_value(ini, "musicset", "tags", "0");
     manager_ = std::make_unique<DownloadManager>(
         home_.path(), std::make_unique<ProgramEngine>(HttpOptions{}), ui_);
     manager_->settings().load_settings();

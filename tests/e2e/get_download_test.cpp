@@ -69,8 +69,8 @@ class GetDownloadTest : public ::testing::Test {
 
 TEST_F(GetDownloadTest, DownloadsEverySongOnceWithinTheLimit) {
   const std::string keyword = "\xE7\xBA\xB8\xE9\xA3\x9E\xE6\x9C\xBA";  // 纸飞机
-  for (const auto& [key, value] :
-       std::vector<std::pair<std::string, std::string>>{{"nametype", "3"}, {"downnum", "2"}}) {
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"nametype", "3"}, {"downnum", "2"}, {"tags", "0"}}) {
     const CliRun set = cli({"settings", key, value});
     ASSERT_EQ(set.exit_code, 0) << set.err;
     EXPECT_NE(set.out.find(key + "=" + value + "\n"), std::string::npos) << set.out;
@@ -211,6 +211,8 @@ class GetTodayTest : public ::testing::Test {
 
 TEST_F(GetTodayTest, EveryQualityArrivesThroughTheGateway) {
   const std::string keyword = "雨后的城市";
+  // Compared byte for byte: the server's files, untagged.
+  ASSERT_EQ(cli(signed_in, {"settings", "tags", "0"}).exit_code, 0);
   const CliRun search = cli(signed_in, {"search", keyword});
   ASSERT_EQ(search.exit_code, 0) << search.err;
   const auto cells = split(split(search.out, '\n').at(0), '\t');

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "app/app.h"
+#include "cover_picture.h"
 #include "download/download_list.h"
 #include "engine/partial_file.h"
 #include "media_host.h"
@@ -27,6 +28,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/playlists.h"
+#include "service/song_row.h"
 #include "session/avatar_address.h"
 #include "session/session_file.h"
 #include "session/session_keys.h"
@@ -34,6 +36,7 @@
 #include "support/login_page_driver.h"
 #include "support/recording_ui.h"
 #include "support/standin_process.h"
+#include "tags/song_tags.h"
 #include "ui/built_in_picture.h"
 
 using namespace zarvex;
@@ -174,6 +177,9 @@ class DesktopEndToEndTest : public QObject {
     Program program({"--rate-limit", "4194304"});
     QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
     Globals& globals = program.globals();
+    // Compared byte for byte below: the server's file, untagged.
+    QVERIFY(globals.downloads.settings().write_setting("tags", "0"));
+    globals.downloads.settings().load_settings();
     SongList& results = program.window().search_songs();
 
     auto* keyword = program.control<QLineEdit>("编辑框_搜索歌曲");
@@ -367,6 +373,101 @@ class DesktopEndToEndTest : public QObject {
     box->setCurrentIndex(0);
     emit box->activated(0);
     expect_songs_of(0);
+  }
+
+  // Batch mode: three checked songs, one without FLAC; one quality choice starts the two that
+  // have it and one box names the one skipped; "复制歌曲信息" copies the checked songs' names.
+  void batch_mode_downloads_the_checked_songs_and_copies_their_names() {
+    Program program;
+    QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+    Globals& globals = program.globals();
+    SongList& results = program.window().search_songs();
+    program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
+    auto* search = program.control<QPushButton>("按钮_搜索");
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
+    QAbstractItemModel* shown = program.window().search_view()->model();
+    QTRY_COMPARE(shown->rowCount(), static_cast<int>(results.songs().size()));
+
+    // Two songs with FLAC and one without, in list order.
+    std::vector<int> chosen;
+    int with_flac = 0;
+    int without = -1;
+    const std::vector<SongRow> songs = results.songs();
+    for (int i = 0; i < static_cast<int>(songs.size()); ++i) {
+      const bool flac =
+          quality_tags(songs[static_cast<std::size_t>(i)]).find("flac") != std::string::npos;
+      if (flac && with_flac < 2) {
+        ++with_flac;
+        chosen.push_back(i);
+      } else if (!flac && without < 0) {
+        without = i;
+        chosen.push_back(i);
+      }
+    }
+    QCOMPARE(chosen.size(), std::size_t{3});
+    QVERIFY(without >= 0);
+
+    // No boxes before batch mode; the button turns them on and names the way back.
+    auto* batch = program.control<QPushButton>("按钮_批量下载选中");
+    QVERIFY(!(shown->flags(shown->index(0, 0)) & Qt::ItemIsUserCheckable));
+    QVERIFY(!program.control<QPushButton>("按钮_下载选中_搜索")->isVisible());
+    QTest::mouseClick(batch, Qt::LeftButton);
+    QCOMPARE(batch->text(), QStringLiteral("关闭批量下载"));
+    QVERIFY(program.control<QPushButton>("按钮_下载选中_搜索")->isVisible());
+    QVERIFY(shown->flags(shown->index(0, 0)) & Qt::ItemIsUserCheckable);
+
+    // "全选" checks every row, "全不选" none; then the three by hand.
+    QTest::mouseClick(program.control<QPushButton>("按钮_全选_搜索"), Qt::LeftButton);
+    QCOMPARE(results.checked_songs().size(), songs.size());
+    QCOMPARE(shown->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    QTest::mouseClick(program.control<QPushButton>("按钮_全不选_搜索"), Qt::LeftButton);
+    QVERIFY(results.checked_songs().empty());
+    for (int row : chosen)
+      QVERIFY(shown->setData(shown->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(results.checked_songs().size(), std::size_t{3});
+
+    // "复制歌曲信息": the checked songs, one line each.
+    results.table().set_selected(chosen.front());
+    QCoreApplication::processEvents();
+    right_click(program.window().search_view());
+    QTest::mouseClick(program.window().song_popup()->item_label(4), Qt::LeftButton);
+    QString lines;
+    for (int row : chosen) {
+      const SongRow& song = songs[static_cast<std::size_t>(row)];
+      if (!lines.isEmpty()) lines += "\n";
+      lines += qt(song.title + " - " + song.singer + " - " + song.album);
+    }
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), lines);
+
+    // "下载选中" asks the quality once; FLAC for all three.
+    QTest::mouseClick(program.control<QPushButton>("按钮_下载选中_搜索"), Qt::LeftButton);
+    QVERIFY(program.window().song_popup()->isVisible());
+    QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+    QCOMPARE(program.boxes.size(), std::size_t{1});
+    const QString skipped = qt(songs[static_cast<std::size_t>(without)].title);
+    QCOMPARE(program.boxes[0].text,
+             QStringLiteral("有1首歌曲没有你选择的格式，已跳过：《") + skipped + "》");
+    QCOMPARE(program.status(status_service), QStringLiteral("批量下载：开始2首，跳过1首"));
+
+    for (int row : chosen) {
+      if (row == without) continue;
+      const SongRow& song = songs[static_cast<std::size_t>(row)];
+      const bool arrived = program.arrives(song.singer + "-" + song.title);
+      QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+    }
+    const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
+    int flac_files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      flac_files += entry.path().extension() == ".flac";
+    QCOMPARE(flac_files, 2);
+    QCOMPARE(program.boxes.size(), std::size_t{1});
+
+    // Off again: no boxes, the checks gone.
+    QTest::mouseClick(batch, Qt::LeftButton);
+    QCOMPARE(batch->text(), QStringLiteral("开启批量下载"));
+    QVERIFY(!(shown->flags(shown->index(0, 0)) & Qt::ItemIsUserCheckable));
+    QVERIFY(results.checked_songs().empty());
   }
 
   void update_notice_reaches_the_status_bar() {
@@ -590,8 +691,22 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
     QCOMPARE(program.boxes.size(), std::size_t{1});
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
-    QVERIFY(same_as_media(folder + "/" + utf8_from_gbk(base) + ".flac",
-                          "F000" + chosen.media_mid + ".flac"));
+    // Tagged (the default): the album's cover named by the gateway's answer, the FLAC frames
+    // as the server sent them.
+    globals.downloads.tagger().wait_idle();
+    const std::string path = folder + "/" + utf8_from_gbk(base) + ".flac";
+    SongTags tags;
+    QVERIFY(read_song_tags(path, tags));
+    QCOMPARE(tags.title, std::string("雨后的城市"));
+    QVERIFY(!chosen.album_mid.empty());
+    QVERIFY(tags.cover == standin::cover_jpeg(chosen.album_mid));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string media = "F000" + chosen.media_mid + ".flac";
+    std::string server(static_cast<std::size_t>(standin::media_file_size(media)), '\0');
+    standin::media_file_bytes(media, 0, server.data(), server.size());
+    QVERIFY(bytes.size() > server.size() && bytes.compare(bytes.size() - (server.size() - 42),
+                                                          server.size() - 42, server, 42) == 0);
 
     // Nothing of the refused song on disk.
     const std::string paid = utf8_from_gbk(gbk("窗台上的猫"));

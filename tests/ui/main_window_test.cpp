@@ -658,7 +658,7 @@ class MainWindowTest : public QObject {
       click(window_->menu_window()->item_label(c.item));
       QCOMPARE(opened, QString::fromUtf8(c.window));
     }
-    // "复制歌曲信息" does nothing.
+    // "复制歌曲信息" with no song chosen copies nothing.
     window_->song_popup()->show_at(QPoint(10, 10));
     click(window_->song_popup()->item_label(4));
     QVERIFY(ui_->calls().empty());

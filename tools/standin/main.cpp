@@ -16,6 +16,7 @@
 
 #include "certificates.h"
 #include "config_writer.h"
+#include "cover_picture.h"
 #include "gateway_routes.h"
 #include "media_host.h"
 #include "service_routes.h"
@@ -158,6 +159,7 @@ int run(const StandinOptions& options) {
     add_service_routes(*server, options.service);
     add_site_routes(*server, site);
     add_media_routes(*server, options.media);
+    add_cover_routes(*server);
     if (site.today) add_gateway_routes(*server, gateway);
   }
 
@@ -173,6 +175,7 @@ int run(const StandinOptions& options) {
         {"announce", site.http_base + kAnnouncePath},
         {"ca_file", certs.ca_cert.string()},
         {"api_u", site.https_base},
+        {"cover", site.https_base},
         // Only today's site signs in on its own after the account login.
         {"site_login", site.today ? "1" : "0"},
     };

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "audio_streams.h"
 #include "media_host.h"
 
 namespace zarvex::standin {
@@ -47,14 +48,29 @@ struct SongKind {
   std::string_view extension;
   std::int64_t smallest;
   std::int64_t largest;
+  AudioFormat format;
 };
 
 constexpr SongKind kSongKinds[] = {
-    {"M500", ".mp3", 3'000'000, 6'000'000},
-    {"M800", ".mp3", 8'000'000, 15'000'000},
-    {"A000", ".ape", 20'000'000, 40'000'000},
-    {"F000", ".flac", 20'000'000, 40'000'000},
+    {"M500", ".mp3", 3'000'000, 6'000'000, AudioFormat::mp3_128},
+    {"M800", ".mp3", 8'000'000, 15'000'000, AudioFormat::mp3_320},
+    {"A000", ".ape", 20'000'000, 40'000'000, AudioFormat::ape},
+    {"F000", ".flac", 20'000'000, 40'000'000, AudioFormat::flac},
 };
+
+// The song kind of a file name, or none.
+const SongKind* song_kind(std::string_view file_name) {
+  for (const SongKind& kind : kSongKinds) {
+    if (file_name.substr(0, kind.prefix.size()) != kind.prefix) continue;
+    if (!ends_with(file_name, kind.extension)) continue;
+    if (file_name.size() <= kind.prefix.size() + kind.extension.size()) return nullptr;
+    std::string_view mid = file_name.substr(
+        kind.prefix.size(), file_name.size() - kind.prefix.size() - kind.extension.size());
+    if (mid.find('/') != std::string_view::npos) return nullptr;
+    return &kind;
+  }
+  return nullptr;
+}
 
 std::int64_t test_file_size(std::string_view digits) {
   if (digits.empty() || digits.size() > 14) return -1;
@@ -75,22 +91,20 @@ std::int64_t media_file_size(std::string_view file_name) {
     return test_file_size(
         file_name.substr(test_dir.size(), file_name.size() - test_dir.size() - 4));
   }
-  for (const SongKind& kind : kSongKinds) {
-    if (file_name.substr(0, kind.prefix.size()) != kind.prefix) continue;
-    if (!ends_with(file_name, kind.extension)) continue;
-    if (file_name.size() <= kind.prefix.size() + kind.extension.size()) return -1;
-    std::string_view mid = file_name.substr(
-        kind.prefix.size(), file_name.size() - kind.prefix.size() - kind.extension.size());
-    if (mid.find('/') != std::string_view::npos) return -1;
-    const auto span = static_cast<std::uint64_t>(kind.largest - kind.smallest);
-    return kind.smallest + static_cast<std::int64_t>(mix(name_hash(file_name)) % span);
-  }
-  return -1;
+  const SongKind* kind = song_kind(file_name);
+  if (kind == nullptr) return -1;
+  const auto span = static_cast<std::uint64_t>(kind->largest - kind->smallest);
+  // A song file is a whole stream of its format: its size ends on a frame.
+  return audio_stream_size(
+      kind->format, kind->smallest + static_cast<std::int64_t>(mix(name_hash(file_name)) % span));
 }
 
 void media_file_bytes(std::string_view file_name, std::uint64_t offset, char* out,
                       std::size_t length) {
   const std::uint64_t seed = name_hash(file_name);
+  const std::uint64_t first = offset;
+  char* const start = out;
+  const std::size_t whole = length;
   std::uint64_t word = offset / 8;
   std::size_t skip = static_cast<std::size_t>(offset % 8);
   char tmp[8];
@@ -111,6 +125,10 @@ void media_file_bytes(std::string_view file_name, std::uint64_t offset, char* ou
   if (length > 0) {
     store_le(tmp, mix(seed ^ word));
     std::memcpy(out, tmp, length);
+  }
+  // Song files: the stream's structure over the filler.
+  if (const SongKind* kind = song_kind(file_name)) {
+    lay_audio_stream(kind->format, media_file_size(file_name), seed, first, start, whole);
   }
 }
 

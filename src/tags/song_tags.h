@@ -1,0 +1,30 @@
+#pragma once
+// Writing a song's names, cover and lyrics into its finished file, and reading them back.
+//
+// write_song_tags never damages the song: it tags a copy beside the file (".NAME.tagging" in the
+// same folder) and renames the copy over the file only when every write succeeded, so on any
+// failure the file keeps exactly the bytes it had. Call it from a worker thread: it copies the
+// whole file. Texts are UTF-8; paths are native (UTF-8) paths.
+
+#include <string>
+
+namespace zarvex {
+
+struct SongTags {
+  std::string title;
+  std::string artist;
+  std::string album;
+  std::string comment;  // the service's song id
+  std::string lyrics;   // LRC text; empty writes no lyrics
+  std::string cover;    // JPEG bytes; empty writes no picture
+};
+
+// The format is taken from the extension (.mp3, .flac, .ape, any case). Returns "" when the tags
+// were written, else why not (the file is then unchanged).
+std::string write_song_tags(const std::string& path, const SongTags& tags);
+
+// What a file holds, for checks: the fields above as TagLib reads them back. False when the
+// file cannot be read as its extension's format.
+bool read_song_tags(const std::string& path, SongTags& tags);
+
+}  // namespace zarvex
