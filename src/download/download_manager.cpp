@@ -369,6 +369,7 @@ std::vector<TaskStatus> DownloadManager::refill_slots() {
       download_list_.set_cell(i, download_status, status_failed());
     } else if (record->total_size > 0 && record->bytes_done == record->total_size) {
       finished.insert(finished.begin(), status_of(row, ListedState::finished));
+      tagger_.finished(record->path);
       download_list_.remove_row(i);
     }
   }

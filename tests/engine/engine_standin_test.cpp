@@ -387,6 +387,8 @@ TEST(CliGetResume, KilledGetContinuesWhereItStopped) {
     return args;
   };
   ASSERT_EQ(run_cli(with_login({"settings", "downth", std::to_string(kThreads)})).exit_code, 0);
+  // The song is compared with the server's bytes: no tags written into it.
+  ASSERT_EQ(run_cli(with_login({"settings", "tags", "0"})).exit_code, 0);
   const std::vector<std::string> get =
       with_login({"get", "--quality", "128", "--search", "paper", "1"});
 
