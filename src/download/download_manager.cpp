@@ -260,6 +260,14 @@ bool DownloadManager::make_pending(int placeholder) {
     if (media.outcome != StartOutcome::admitted) return give_up();
     url = media.address;
     size = media.size;
+    // A song continued in a later run is tagged like one started in this run (its start's
+    // order went with that run); told before the task exists, so no tick sees it finish first.
+    if (settings_.snapshot().tags) {
+      tagger_.expect(TagOrder{pending.path, origin->title, origin->singer, origin->album,
+                              origin->id, service->fetch_lyrics(origin->id),
+                              service->cover_address(origin->album_mid),
+                              service->cover_transport()});
+    }
   } else if (!url.empty()) {
     // The size is asked for again (the address may answer differently now), before the
     // admission lock: start threads must not wait on this request.

@@ -95,8 +95,9 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   }
   if (settings.downlrc) write_file(lyric_path, lyric_file_bytes(lyrics, settings.lrccode));
   const bool start_now = manager.count_running_tasks() < settings.downnum;
-  const std::string note = encode_song_origin(
-      {quality, song.id, song.mid, song.media_mid, result.base_name, song.title});
+  const std::string note =
+      encode_song_origin({quality, song.id, song.mid, song.media_mid, result.base_name, song.title,
+                          song.singer, song.album, song.album_mid});
   // Told before the task exists, so no tick can see it finish first.
   if (settings.tags) {
     manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,

@@ -16,7 +16,10 @@ struct SongOrigin {
   std::string mid;
   std::string media_mid;
   std::string base_name;  // the name the download list shows (GBK)
-  std::string title;      // GBK, for messages
+  std::string title;      // GBK, for messages and the song's tags
+  std::string singer;     // GBK, for the song's tags
+  std::string album;      // GBK, for the song's tags
+  std::string album_mid;  // names the album's cover
 
   bool operator==(const SongOrigin&) const = default;
 };

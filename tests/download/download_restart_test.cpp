@@ -143,9 +143,10 @@ class DownloadRestartTest : public ::testing::Test {
 
 TEST(SongOriginText, RoundTripsAnySongAndRefusesOtherNotes) {
   const std::vector<SongOrigin> songs = {
-      {4, "97773", "0039MnYb0qxYhV", "003OUHbf3g5rYq", g("歌手-雨后的城市"), g("雨后的城市")},
-      {1, "", "m", "mm", "a%b", "tab\there\nline\x7f"},
-      {2, "1", "m\t", "%41", " lead and trail ", "\x1b[31mred"},
+      {4, "97773", "0039MnYb0qxYhV", "003OUHbf3g5rYq", g("歌手-雨后的城市"), g("雨后的城市"),
+       g("歌手"), g("雨后的城市"), "002Kp5Rc1abCdE"},
+      {1, "", "m", "mm", "a%b", "tab\there\nline\x7f", "", "", ""},
+      {2, "1", "m\t", "%41", " lead and trail ", "\x1b[31mred", "a b", "%20", " "},
   };
   for (const SongOrigin& song : songs) {
     const std::string note = encode_song_origin(song);
@@ -165,6 +166,12 @@ TEST(SongOriginText, RoundTripsAnySongAndRefusesOtherNotes) {
         "http://host/a.mp3"}) {
     EXPECT_FALSE(decode_song_origin(other)) << other;
   }
+  // A note of the first form, without the names the tags take, is still a song's.
+  const auto first_form = decode_song_origin("song1 3 7 m mm b t");
+  ASSERT_TRUE(first_form);
+  EXPECT_EQ(first_form->title, "t");
+  EXPECT_TRUE(first_form->singer.empty() && first_form->album.empty() &&
+              first_form->album_mid.empty());
 }
 
 TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFreshAddress) {

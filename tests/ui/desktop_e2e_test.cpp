@@ -96,6 +96,19 @@ bool same_as_media(const std::string& path, const std::string& media) {
   return bytes == expected;
 }
 
+// A tagged FLAC file: longer than the server's (its tags), ending in the server's frames, all
+// that follows the 42 bytes of "fLaC" and the stream information.
+bool keeps_server_flac_frames(const std::string& path, const std::string& media) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string server(static_cast<std::size_t>(standin::media_file_size(media)), '\0');
+  standin::media_file_bytes(media, 0, server.data(), server.size());
+  constexpr std::size_t kHead = 42;
+  return server.size() > kHead && bytes.size() > server.size() &&
+         bytes.compare(bytes.size() - (server.size() - kHead), server.size() - kHead, server,
+                       kHead) == 0;
+}
+
 // The cookie text a page of `address` sees in the browser profile's store.
 QString page_cookie_text(LoginProfile& profile, const QUrl& address) {
   QWebEnginePage page(profile.profile());
@@ -310,7 +323,17 @@ class DesktopEndToEndTest : public QObject {
     const std::string folder =
         utf8_from_gbk(program.globals().downloads.settings().snapshot().setdir);
     const std::string file = folder + "/" + utf8_from_gbk(base) + ".flac";
-    QVERIFY2(same_as_media(file, "F000" + chosen.media_mid + ".flac"), file.c_str());
+    // Tagged (the default) as a song started in this run would be, though its start's order
+    // went with the first run: names, cover, and the server's frames.
+    program.globals().downloads.tagger().wait_idle();
+    SongTags tags;
+    QVERIFY(read_song_tags(file, tags));
+    QCOMPARE(tags.title, std::string("雨后的城市"));
+    QCOMPARE(tags.artist, utf8_from_gbk(chosen.singer));
+    QCOMPARE(tags.album, utf8_from_gbk(chosen.album));
+    QVERIFY(!chosen.album_mid.empty());
+    QVERIFY(tags.cover == standin::cover_jpeg(chosen.album_mid));
+    QVERIFY2(keeps_server_flac_frames(file, "F000" + chosen.media_mid + ".flac"), file.c_str());
     QVERIFY(!path_exists(path + ".part") && !path_exists(record_path(path)));
   }
 
@@ -700,13 +723,7 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(tags.title, std::string("雨后的城市"));
     QVERIFY(!chosen.album_mid.empty());
     QVERIFY(tags.cover == standin::cover_jpeg(chosen.album_mid));
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string media = "F000" + chosen.media_mid + ".flac";
-    std::string server(static_cast<std::size_t>(standin::media_file_size(media)), '\0');
-    standin::media_file_bytes(media, 0, server.data(), server.size());
-    QVERIFY(bytes.size() > server.size() && bytes.compare(bytes.size() - (server.size() - 42),
-                                                          server.size() - 42, server, 42) == 0);
+    QVERIFY(keeps_server_flac_frames(path, "F000" + chosen.media_mid + ".flac"));
 
     // Nothing of the refused song on disk.
     const std::string paid = utf8_from_gbk(gbk("窗台上的猫"));
