@@ -1,5 +1,8 @@
 #include "song_tags.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <taglib/apefile.h>
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
@@ -206,6 +209,15 @@ std::string write_flac_copy(const std::string& path, const std::string& copy,
   return {};
 }
 
+// True when the file's bytes are on the disk.
+bool synced(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool done = ::fsync(fd) == 0;
+  ::close(fd);
+  return done;
+}
+
 }  // namespace
 
 std::string write_song_tags(const std::string& path, const SongTags& tags) {
@@ -232,6 +244,9 @@ std::string write_song_tags(const std::string& path, const SongTags& tags) {
     error =
         ec ? "cannot copy the song: " + ec.message() : write_format(format, copy.string(), tags);
   }
+  // The copy is on the disk before it takes the song's name: a crash leaves the song or its
+  // tagged copy, never a file the rename got ahead of.
+  if (error.empty() && !synced(copy)) error = "cannot write the tagged copy to disk";
   if (error.empty() && std::rename(copy.c_str(), final_path.c_str()) != 0)
     error = "cannot replace the song with its tagged copy";
   if (!error.empty()) std::filesystem::remove(copy, ec);
