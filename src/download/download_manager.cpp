@@ -346,13 +346,11 @@ void DownloadManager::tick() {
       ++running;
     }
     if (progress_cell == "100%") {
+      const TaskStatus done = take_finished_row(i, row, task);
       {
         std::lock_guard lock(finished_mutex_);
-        finished_in_tick_.push_back(status_of(row, ListedState::finished));
+        finished_in_tick_.push_back(done);
       }
-      if (const std::optional<TaskProgress> record = progress_.get(task))
-        tagger_.finished(record->path);
-      download_list_.remove_row(i);
       renumber_rows(download_list_);
       refresh_finished_list();
       continue;
@@ -362,6 +360,14 @@ void DownloadManager::tick() {
 
   if (running < settings_.snapshot().downnum && !waiting.empty())
     run_row(waiting.front().second, waiting.front().first);
+}
+
+TaskStatus DownloadManager::take_finished_row(std::size_t i, const ListRow& row, int task) {
+  const TaskStatus done = status_of(row, ListedState::finished);
+  if (const std::optional<TaskProgress> record = progress_.get(task))
+    tagger_.finished(record->path);
+  download_list_.remove_row(i);
+  return done;
 }
 
 std::vector<TaskStatus> DownloadManager::refill_slots() {
@@ -376,9 +382,7 @@ std::vector<TaskStatus> DownloadManager::refill_slots() {
     if (record->failed) {
       download_list_.set_cell(i, download_status, status_failed());
     } else if (record->total_size > 0 && record->bytes_done == record->total_size) {
-      finished.insert(finished.begin(), status_of(row, ListedState::finished));
-      tagger_.finished(record->path);
-      download_list_.remove_row(i);
+      finished.insert(finished.begin(), take_finished_row(i, row, task_number_of(row)));
     }
   }
   if (!finished.empty()) {

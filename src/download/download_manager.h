@@ -140,6 +140,9 @@ class DownloadManager {
   int add_pending(Pending pending);
   // The task of a download-list row in the given state, with what the engine reported.
   TaskStatus status_of(const ListRow& row, ListedState state) const;
+  // Takes finished task `task`'s row i out of the list and hands its file to the tagger; the
+  // caller renumbers the rows and refreshes the finished list.
+  TaskStatus take_finished_row(std::size_t i, const ListRow& row, int task);
   // Creates the engine task with the settings' thread count and enters it in the progress
   // list; the task number, or -1 after the message when the engine refused it.
   int create_engine_task(const std::string& url, const SizeProbe& size, const std::string& path,

@@ -175,11 +175,11 @@ TEST(SongOriginText, RoundTripsAnySongAndRefusesOtherNotes) {
 }
 
 TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFreshAddress) {
-  const SongOrigin song{4, "97773", "mid1", "media1", g("歌手-雨"), g("雨")};
+  const SongOrigin song{4, "97773", "mid1", "media1", g("歌手-雨"), g("雨"), "", "", ""};
   const std::string path = leave_partial(g("歌手-雨.flac"), encode_song_origin(song), 1);
   leave_partial("address-alone.mp3", "", 2);  // nothing says which song: not listed
   // A finished file beside a stale record is finished.
-  leave_partial("done.mp3", encode_song_origin({1, "1", "m", "mm", "done", "done"}), 3);
+  leave_partial("done.mp3", encode_song_origin({1, "1", "m", "mm", "done", "done", "", "", ""}), 3);
   std::ofstream(folder_ + "/done.mp3") << "finished";
   make();
 
@@ -221,7 +221,7 @@ TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFresh
 
 TEST_F(DownloadRestartTest, PausedOrDeletedWhileItsAddressIsAskedFor) {
   for (const char* name : {"a.mp3", "b.mp3"}) {
-    leave_partial(name, encode_song_origin({1, "1", name, name, name, name}), 0);
+    leave_partial(name, encode_song_origin({1, "1", name, name, name, name, "", "", ""}), 0);
   }
   make();
   ASSERT_EQ(manager_->list_unfinished_downloads(), 2u);
@@ -245,7 +245,7 @@ TEST_F(DownloadRestartTest, PausedOrDeletedWhileItsAddressIsAskedFor) {
 
 TEST_F(DownloadRestartTest, FailedTaskIsMadeAgainOnTheRunnerWithAFreshAddress) {
   make();
-  const SongOrigin song{2, "5", "mid5", "media5", "five", "five"};
+  const SongOrigin song{2, "5", "mid5", "media5", "five", "five", "", "", ""};
   manager_->admit_task("http://127.0.0.1:1/old?vkey=expired",
                        SizeProbe{true, true, 200, 3 * kBlockSize, "", "", ""},
                        folder_ + "/five.mp3", "five", true, encode_song_origin(song));

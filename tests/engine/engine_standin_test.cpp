@@ -217,24 +217,6 @@ TEST(CliFetch, ExitsZeroOnlyWithTheWholeFile) {
 namespace zarvex::test {
 namespace {
 
-// Starts `zarvex-cli` with its output thrown away; the process id, or -1.
-pid_t spawn_cli(const std::vector<std::string>& args) {
-  std::vector<std::string> words = {cli_path()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
 pid_t spawn_fetch(const std::vector<std::string>& args) {
   std::vector<std::string> words = {"fetch"};
   words.insert(words.end(), args.begin(), args.end());

@@ -1,6 +1,7 @@
 #pragma once
 // Runs zarvex-cli as a separate process and collects its exit code, stdout and stderr. The
-// run is bounded: a process still running after the time limit is killed.
+// run is bounded: a process still running after the time limit is killed. Or starts it with its
+// output thrown away, for a test that stops it itself.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,14 +26,28 @@ struct CliRun {
   std::string err;
 };
 
+// zarvex-cli's command line for `args`: the words, and the argv that points into them.
+class CliCommandLine {
+ public:
+  explicit CliCommandLine(const std::vector<std::string>& args) : words_{cli_path()} {
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (auto& w : words_)
+      argv_.push_back(w.data());
+    argv_.push_back(nullptr);
+  }
+  CliCommandLine(const CliCommandLine&) = delete;
+  CliCommandLine& operator=(const CliCommandLine&) = delete;
+  const std::string& program() const { return words_[0]; }
+  char* const* argv() const { return argv_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
+
 inline CliRun run_cli(const std::vector<std::string>& args, int max_seconds = 60) {
   CliRun run;
-  std::vector<std::string> words = {cli_path()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
+  const CliCommandLine command(args);
 
   int out_pipe[2];
   int err_pipe[2];
@@ -50,14 +65,14 @@ inline CliRun run_cli(const std::vector<std::string>& args, int max_seconds = 60
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, command.program().c_str(), &actions, nullptr, command.argv(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (rc != 0) {
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    run.err = "cannot start " + words[0];
+    run.err = "cannot start " + command.program();
     return run;
   }
 
@@ -118,6 +133,20 @@ inline std::vector<std::string> split_tabs(const std::string& line) {
     start = tab + 1;
   }
   return fields;
+}
+
+// Starts zarvex-cli with its output thrown away; the process id, or -1.
+inline pid_t spawn_cli(const std::vector<std::string>& args) {
+  const CliCommandLine command(args);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc =
+      posix_spawn(&pid, command.program().c_str(), &actions, nullptr, command.argv(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
 }
 
 }  // namespace zarvex::test
