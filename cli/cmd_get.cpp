@@ -180,11 +180,17 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   // next tick. Outlives the manager, whose engine threads signal it.
   TaskEnds ends;
   // A song's connections all work to its end, so the list moves at the speed of the line.
-  DownloadManager manager(
-      context.places, std::make_unique<ProgramEngine>(setup.endpoints.http, /*full_line=*/true), ui);
+  DownloadManager manager(context.places,
+                          std::make_unique<ProgramEngine>(setup.endpoints.http, /*full_line=*/true),
+                          ui);
   manager.settings().load_settings();
   manager.refresh_finished_list();
   manager.set_task_end_listener([&ends] { ends.signal(); });
+  // A song waits in the list with its address; its size request is made on this thread when
+  // its slot frees, on a connection the slot's last song left open.
+  manager.set_restart_routines(nullptr, [&setup]() -> std::unique_ptr<SongService> {
+    return std::make_unique<ServiceSongService>(setup.endpoints, setup.session);
+  });
 
   // The starts run on their own thread, as the pop-up's choices do, while this thread ticks.
   std::mutex mutex;
@@ -204,7 +210,8 @@ int run_get(Context& context, const std::vector<std::string>& args) {
         }
         continue;
       }
-      const StartResult result = start_song_download(manager, service, request.quality, song);
+      const StartResult result =
+          start_song_download(manager, service, request.quality, song, SizeRequest::when_started);
       std::lock_guard lock(mutex);
       if (result.outcome == StartOutcome::admitted) {
         admitted.push_back(result.task);

@@ -40,8 +40,8 @@ trap cleanup EXIT
 
 cookie="uin=o0012345; skey=@abcDEF123"
 
-# Starts the stand-in for a fresh program folder $home with the given rate; sets $http_base,
-# $https_base and points the settings' media host at the scheme $1.
+# Starts the stand-in for a fresh program folder $home with the given rate; sets $media_base
+# and points the settings' media host at the scheme $1.
 start_standin() {
   local scheme="$1" rate="$2"
   : >"$work/standin.out"
@@ -54,17 +54,17 @@ start_standin() {
     if grep -q 'ready http=' "$work/standin.out"; then break; fi
     sleep 0.05
   done
-  local http_port https_port
-  http_port="$(sed -n 's/.*ready http=\([0-9]*\).*/\1/p' "$work/standin.out")"
-  https_port="$(sed -n 's/.*ready http=[0-9]* https=\([0-9]*\).*/\1/p' "$work/standin.out")"
-  [ -n "$http_port" ] || { echo "the stand-in did not start" >&2; cat "$work/standin.out" >&2; exit 1; }
-  http_base="http://127.0.0.1:$http_port"
-  https_base="https://127.0.0.1:$https_port"
+  local media_port media_https_port
+  media_port="$(sed -n 's/.*ready http=.* media=\([0-9]*\).*/\1/p' "$work/standin.out")"
+  media_https_port="$(sed -n 's/.*ready http=.* media_https=\([0-9]*\).*/\1/p' "$work/standin.out")"
+  [ -n "$media_port" ] || { echo "the stand-in did not start" >&2; cat "$work/standin.out" >&2; exit 1; }
+  # The media host's own ports serve the songs' files and nothing else, so what they count is
+  # what the downloads opened.
   if [ "$scheme" = https ]; then
-    sed -i "s|^media=.*|media=$https_base|" "$home/data/musicsetting.ini"
-    media_base="$https_base"
+    media_base="https://127.0.0.1:$media_https_port"
+    sed -i "s|^media=.*|media=$media_base|" "$home/data/musicsetting.ini"
   else
-    media_base="$http_base"
+    media_base="http://127.0.0.1:$media_port"
   fi
 }
 

@@ -194,6 +194,20 @@ int DownloadManager::admit_task(const std::string& url, const SizeProbe& size,
   return task;
 }
 
+int DownloadManager::admit_waiting_song(const std::string& url, const std::string& path,
+                                        const std::string& base_name, const std::string& note) {
+  const int placeholder = add_pending({url, path, note, false, true});
+  const std::size_t columns = download_list_.column_count();
+  download_list_.edit([&](std::vector<ListRow>& rows) {
+    ListRow row;
+    row.cells = {std::to_string(rows.size() + 1), base_name, status_waiting(), "", "",
+                 std::to_string(placeholder)};
+    row.cells.resize(columns);
+    rows.push_back(std::move(row));
+  });
+  return placeholder;
+}
+
 bool DownloadManager::run_row(std::size_t row, int task) {
   int placeholder = task;
   if (task >= 0) {
@@ -253,7 +267,16 @@ bool DownloadManager::make_pending(int placeholder) {
   std::string url = pending.url;
   SizeProbe size;
   const std::optional<SongOrigin> origin = decode_song_origin(pending.note);
-  if (origin && song_service_) {
+  if (pending.size_only) {
+    // Its slot is free: the size request goes out on a connection the slot's last download
+    // left open.
+    const std::unique_ptr<SongService> service = song_service_ ? song_service_() : nullptr;
+    if (service == nullptr) {
+      size = engine_->probe_size(url);
+    } else if (probe_song_size(*this, *service, url, size) != StartOutcome::admitted) {
+      return give_up();
+    }
+  } else if (origin && song_service_) {
     const std::unique_ptr<SongService> service = song_service_();
     const SongMedia media = resolve_song_media(*this, *service, origin->quality, origin->mid,
                                                origin->media_mid, origin->title);

@@ -87,6 +87,12 @@ class DownloadManager {
   // `note` says what the download is of (download/song_origin.h).
   int admit_task(const std::string& url, const SizeProbe& size, const std::string& path,
                  const std::string& base_name, bool start_now, const std::string& note = {});
+  // Appends a waiting row ("等待下载") for the song at `url` whose size request is still to be
+  // made: the row gets its task once its slot frees (refill_slots, tick), after the size
+  // request, which the song service makes; "当前选择歌曲无法下载…" then fails the row. The
+  // number below 0 that stands for it in its task column.
+  int admit_waiting_song(const std::string& url, const std::string& path,
+                         const std::string& base_name, const std::string& note);
   // Held by a start thread from its duplicate check to its admission, so two choices of the
   // same song cannot both pass the check.
   std::mutex& admission_mutex() { return admission_mutex_; }
@@ -129,6 +135,7 @@ class DownloadManager {
     std::string path;  // GBK
     std::string note;
     bool in_flight = false;  // make_pending is under way
+    bool size_only = false;  // the address is fresh: only the size request is still to make
   };
   // Runs the row's task: resumes it, or creates it anew (through make_pending) when its job
   // failed or it has none yet. Returns false when a new task could not be created on the

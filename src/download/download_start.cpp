@@ -10,12 +10,25 @@
 
 namespace zarvex {
 
-SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int quality,
-                             const std::string& mid, const std::string& media_mid,
-                             const std::string& title) {
-  static const std::string no_address = gbk_from_utf8("哎呀，好像获取不到下载地址了~~");
+StartOutcome probe_song_size(DownloadManager& manager, SongService& service,
+                             const std::string& address, SizeProbe& size) {
   static const std::string cannot_download =
       gbk_from_utf8("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题");
+  size = service.probe_size(address);
+  if (size.content_length_code() == -1) {
+    manager.ui().message(cannot_download, {}, MessageIcon::information);
+    return StartOutcome::cannot_download;
+  }
+  // A HEAD answer without a size (or no request at all) does not stop the download: the
+  // engine asks with its own size request, as it does for an address alone.
+  if (size.content_length_code() <= 0) size = manager.probe_size(address);
+  return StartOutcome::admitted;
+}
+
+SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int quality,
+                             const std::string& mid, const std::string& media_mid,
+                             const std::string& title, bool ask_size) {
+  static const std::string no_address = gbk_from_utf8("哎呀，好像获取不到下载地址了~~");
   Ui& ui = manager.ui();
   SongMedia result;
   const std::string guid = make_timestamp(false);
@@ -33,30 +46,21 @@ SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int
     ui.message(no_address);
     return result;
   }
-  // The one size request of the download: it decides whether the song can be downloaded and
-  // gives the engine the size to lay the file out with.
-  result.size = service.probe_size(result.address);
-  if (result.size.content_length_code() == -1) {
-    ui.message(cannot_download, {}, MessageIcon::information);
-    result.outcome = StartOutcome::cannot_download;
-    return result;
-  }
-  // A HEAD answer without a size (or no request at all) does not stop the download: the
-  // engine asks with its own size request, as it does for an address alone.
-  if (result.size.content_length_code() <= 0) result.size = manager.probe_size(result.address);
-  result.outcome = StartOutcome::admitted;
+  result.outcome = ask_size ? probe_song_size(manager, service, result.address, result.size)
+                            : StartOutcome::admitted;
   return result;
 }
 
 StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
-                                const SongRow& song) {
+                                const SongRow& song, SizeRequest size_request) {
   static const std::string empty_name = gbk_from_utf8("歌曲文件名为空，请在设置中检查歌曲命名规则");
   static const std::string exists = gbk_from_utf8("当前任务已经存在");
   Ui& ui = manager.ui();
   StartResult result;
 
+  const bool size_now = size_request == SizeRequest::at_start;
   const SongMedia media =
-      resolve_song_media(manager, service, quality, song.mid, song.media_mid, song.title);
+      resolve_song_media(manager, service, quality, song.mid, song.media_mid, song.title, size_now);
   if (media.outcome != StartOutcome::admitted) {
     result.outcome = media.outcome;
     return result;
@@ -103,6 +107,12 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,
                                      lyrics, service.cover_address(song.album_mid),
                                      service.cover_transport()});
+  }
+  if (!size_now) {
+    // Its task is made, after the size request, once its slot frees.
+    result.task = manager.admit_waiting_song(address, result.path, result.base_name, note);
+    result.outcome = StartOutcome::admitted;
+    return result;
   }
   result.task = manager.admit_task(address, size, result.path, result.base_name, start_now, note);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;

@@ -21,9 +21,18 @@ enum class StartOutcome {
   admitted,
 };
 
+// When a song start makes its download's size request to the media host.
+enum class SizeRequest {
+  at_start,      // before the admission (the window's choices)
+  when_started,  // once the song's slot is free: its row waits with the size request still to
+                 // make, so a list queued behind running downloads opens no connection of its own
+};
+
 struct StartResult {
   StartOutcome outcome = StartOutcome::no_address;
-  int task = -1;          // the new task's number when admitted
+  // The new task's number when admitted; below 0 for a song admitted to wait with its size
+  // request still to make (it gets a task when its slot frees).
+  int task = -1;
   std::string path;       // the media file's path (GBK) once named
   std::string base_name;  // GBK
 };
@@ -37,15 +46,23 @@ struct SongMedia {
   SizeProbe size;
 };
 
-// Network requests: runs on a worker, never under the admission lock.
+// Network requests: runs on a worker, never under the admission lock. Without `ask_size`
+// only the address is asked for, and `size` stays empty.
 SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int quality,
                              const std::string& mid, const std::string& media_mid,
-                             const std::string& title);
+                             const std::string& title, bool ask_size = true);
+
+// The one size request of a song's download, to `address`: it decides whether the song can be
+// downloaded ("当前选择歌曲无法下载…" when the media host refuses) and gives the engine the
+// size to lay the file out with. A network request.
+StartOutcome probe_song_size(DownloadManager& manager, SongService& service,
+                             const std::string& address, SizeProbe& size);
 
 // Runs on its own thread per choice (or on the terminal client's thread). `song` is a copy of
 // the listed song the user chose, taken when they chose it. Every outcome the user must see
 // goes to the manager's Ui as a message.
 StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
-                                const SongRow& song);
+                                const SongRow& song,
+                                SizeRequest size_request = SizeRequest::at_start);
 
 }  // namespace zarvex

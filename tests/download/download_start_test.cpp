@@ -263,6 +263,76 @@ TEST_F(DownloadStartTest, AdmitsRunningUpToTheLimitThenWaiting) {
   EXPECT_EQ(statuses, "RRW");
 }
 
+// The terminal's queue: a song behind running downloads waits with its address only, and
+// makes its size request when its slot frees, so the request takes a connection a finished
+// song left instead of opening one beside the running downloads.
+TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
+  set("downnum", "1");
+  DownloadManager& m = manager();
+  // The manager owns the services it makes; each passes the requests on to the test's.
+  struct Forward : SongService {
+    explicit Forward(ScriptedSongService& to) : s(to) {}
+    ScriptedSongService& s;
+    MediaResolution resolve_media_address(int q, const std::string& mid, const std::string& guid,
+                                          const std::string& media_mid) override {
+      return s.resolve_media_address(q, mid, guid, media_mid);
+    }
+    SizeProbe probe_size(const std::string& address) override { return s.probe_size(address); }
+    std::string fetch_lyrics(const std::string& id) override { return s.fetch_lyrics(id); }
+  };
+  m.set_restart_routines(nullptr, [this] { return std::make_unique<Forward>(service_); });
+  const auto statuses = [&] {
+    std::string text;
+    for (const auto& r : m.download_list().rows()) {
+      const std::string& status = r.cells[download_status];
+      text += status == status_running()   ? "R"
+              : status == status_waiting() ? "W"
+              : status == status_failed()  ? "F"
+                                           : "?";
+    }
+    return text;
+  };
+
+  for (const char* name : {"a", "b", "c"}) {
+    const StartResult r =
+        start_song_download(m, service_, 1, song_row(name, "s", "x"), SizeRequest::when_started);
+    EXPECT_EQ(r.outcome, StartOutcome::admitted) << name;
+  }
+  EXPECT_EQ(service_.probes_, 0);
+  EXPECT_TRUE(engine_->created().empty()) << "nothing is made while queued";
+  EXPECT_EQ(statuses(), "WWW");
+  EXPECT_EQ(start_song_download(m, service_, 1, song_row("b", "s", "x"), SizeRequest::when_started)
+                .outcome,
+            StartOutcome::exists);
+
+  m.refill_slots();
+  EXPECT_EQ(service_.probes_, 1);
+  ASSERT_EQ(engine_->created().size(), 1u);
+  EXPECT_EQ(engine_->created()[0].url, "http://127.0.0.1:1/Q1media_a");
+  EXPECT_EQ(engine_->created()[0].size.length, 1000);
+  EXPECT_TRUE(engine_->created()[0].start_now);
+  EXPECT_EQ(statuses(), "RWW");
+  m.refill_slots();
+  EXPECT_EQ(service_.probes_, 1) << "no size request while the slot is taken";
+
+  engine_->report(1, ReportKind::finished, 1000, 1000);
+  ASSERT_EQ(m.refill_slots().size(), 1u);
+  EXPECT_EQ(service_.probes_, 2);
+  EXPECT_EQ(engine_->created().size(), 2u);
+  EXPECT_EQ(statuses(), "RW");
+
+  // The media host refusing the size request fails the row with the start's message.
+  service_.probe_answer = -1;
+  engine_->report(2, ReportKind::finished, 1000, 1000);
+  ASSERT_EQ(m.refill_slots().size(), 1u);
+  EXPECT_EQ(service_.probes_, 3);
+  EXPECT_EQ(engine_->created().size(), 2u);
+  EXPECT_EQ(statuses(), "F");
+  EXPECT_EQ(ui_.texts_of("message"),
+            (std::vector<std::string>{g("当前任务已经存在"),
+                                      g("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题")}));
+}
+
 // UTF-8 without a byte-order mark by default, as Linux players read it; GBK with lrccode=gbk.
 TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeWhateverTheAdmission) {
   set("downlrc", "1");

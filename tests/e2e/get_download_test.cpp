@@ -138,8 +138,9 @@ TEST_F(GetDownloadTest, DownloadsEverySongOnceWithinTheLimit) {
 }
 
 // The songs after the first go out on the connections the first ones opened: the media host
-// sees no more connections than downnum songs with downth each hold at once, and one more for
-// the song starts' size requests, which run beside the downloads.
+// sees no more connections than downnum songs with downth each hold at once. The size request
+// of a song queued behind running downloads waits for its slot, and takes a connection the
+// slot's last song left open.
 TEST_F(GetDownloadTest, SongsShareTheirConnectionsToTheMediaHost) {
   const std::string keyword = "\xE7\xBA\xB8\xE9\xA3\x9E\xE6\x9C\xBA";  // 纸飞机
   for (const auto& [key, value] :
@@ -152,10 +153,10 @@ TEST_F(GetDownloadTest, SongsShareTheirConnectionsToTheMediaHost) {
   ASSERT_GE(songs, 3) << "more songs than downnum";
 
   const std::string seen =
-      fetch_with_headers(standin_->http_base() + "/test/connections", "", HttpOptions{});
+      fetch_with_headers(standin_->media_base() + "/test/connections", "", HttpOptions{});
   ASSERT_FALSE(seen.empty());
   EXPECT_GE(std::stoi(seen), 2);
-  EXPECT_LE(std::stoi(seen), 2 * 2 + 1) << songs << " songs";
+  EXPECT_LE(std::stoi(seen), 2 * 2) << songs << " songs";
 }
 
 TEST_F(GetDownloadTest, MissingFormatIsRefusedWithThePopUpText) {

@@ -287,7 +287,7 @@ TEST(StandinWriteConfig, PointsEveryEndpointHereAndKeepsOtherSections) {
       const auto& service = ini.values.at("service");
       const std::map<std::string, std::string> expected = {
           {"api_https", standin.https_base()}, {"api_http", standin.http_base()},
-          {"media", standin.http_base()},      {"site", standin.https_base()},
+          {"media", standin.media_base()},     {"site", standin.https_base()},
           {"login", standin.http_base()},      {"avatar", standin.http_base()},
           {"ca_file", standin.ca_file()},      {"cookie_hosts", "127.0.0.1"},
       };

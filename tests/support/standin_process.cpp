@@ -30,18 +30,23 @@ std::string cli_path() {
 #endif
 }
 
-// Reads "zarvex-standin ready http=PORT https=PORT ca=PATH".
+// Reads "zarvex-standin ready http=PORT https=PORT media=PORT media_https=PORT ca=PATH".
 bool StandinProcess::parse_ready_line(const std::string& line) {
   int http = 0;
   int https = 0;
+  int media = 0;
+  int media_https = 0;
   int consumed = 0;
-  if (std::sscanf(line.c_str(), "zarvex-standin ready http=%d https=%d ca=%n", &http, &https,
-                  &consumed) != 2 ||
-      consumed == 0 || http <= 0 || https <= 0) {
+  if (std::sscanf(line.c_str(),
+                  "zarvex-standin ready http=%d https=%d media=%d media_https=%d ca=%n", &http,
+                  &https, &media, &media_https, &consumed) != 4 ||
+      consumed == 0 || http <= 0 || https <= 0 || media <= 0 || media_https <= 0) {
     return false;
   }
   http_port_ = http;
   https_port_ = https;
+  media_port_ = media;
+  media_https_port_ = media_https;
   ca_file_ = line.substr(static_cast<std::size_t>(consumed));
   while (!ca_file_.empty() && (ca_file_.back() == '\r' || ca_file_.back() == ' '))
     ca_file_.pop_back();
@@ -137,6 +142,12 @@ std::string StandinProcess::http_base() const {
 }
 std::string StandinProcess::https_base() const {
   return "https://127.0.0.1:" + std::to_string(https_port_);
+}
+std::string StandinProcess::media_base() const {
+  return "http://127.0.0.1:" + std::to_string(media_port_);
+}
+std::string StandinProcess::media_https_base() const {
+  return "https://127.0.0.1:" + std::to_string(media_https_port_);
 }
 
 }  // namespace zarvex::test

@@ -1,7 +1,7 @@
 #pragma once
 // Starts zarvex-standin for a test on 127.0.0.1 with ephemeral ports and stops it again.
 // The stand-in prints one line when it is ready:
-//   zarvex-standin ready http=PORT https=PORT ca=PATH
+//   zarvex-standin ready http=PORT https=PORT media=PORT media_https=PORT ca=PATH
 // and ends by itself after --max-seconds, so a crashed test leaves nothing behind for long.
 
 #include <string>
@@ -23,6 +23,9 @@ class StandinProcess {
   const std::string& ca_file() const { return ca_file_; }
   std::string http_base() const;   // "http://127.0.0.1:PORT"
   std::string https_base() const;  // "https://127.0.0.1:PORT"
+  // The media host's own ports, which serve the media files and nothing else.
+  std::string media_base() const;        // "http://127.0.0.1:PORT"
+  std::string media_https_base() const;  // "https://127.0.0.1:PORT"
   // Everything the stand-in printed before its ready line (for failure messages).
   const std::string& startup_output() const { return output_; }
 
@@ -34,6 +37,8 @@ class StandinProcess {
   int out_fd_ = -1;
   int http_port_ = 0;
   int https_port_ = 0;
+  int media_port_ = 0;
+  int media_https_port_ = 0;
   std::string ca_file_;
   std::string output_;
 };

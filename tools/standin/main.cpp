@@ -130,8 +130,23 @@ int run(const StandinOptions& options) {
     std::fprintf(stderr, "zarvex-standin: cannot load the server certificate\n");
     return 1;
   }
+  // The media host on ports of its own, as the service's media files come from hosts other
+  // than its pages: what a client opens to it is only what its downloads need.
+  httplib::Server media_http;
+  httplib::SSLServer media_https(certs.server_cert.c_str(), certs.server_key.c_str());
+  if (!media_https.is_valid()) {
+    std::fprintf(stderr, "zarvex-standin: cannot load the server certificate\n");
+    return 1;
+  }
   const int http_port = bind_server(http, options.host, options.http_port);
   const int https_port = bind_server(https, options.host, options.https_port);
+  const int media_port = bind_server(media_http, options.host, 0);
+  const int media_https_port = bind_server(media_https, options.host, 0);
+  if (media_port <= 0 || media_https_port <= 0) {
+    std::fprintf(stderr, "zarvex-standin: cannot listen on %s for the media host\n",
+                 options.host.c_str());
+    return 1;
+  }
   if (http_port <= 0 || https_port <= 0) {
     std::fprintf(stderr, "zarvex-standin: cannot listen on %s (ports %d, %d)\n",
                  options.host.c_str(), options.http_port, options.https_port);
@@ -145,8 +160,9 @@ int run(const StandinOptions& options) {
   site.announce_version = options.announce_version;
   site.today = options.service.era == Era::today;
   site.site_login_button = options.site_login_button;
+  const std::string media_base = base_address("http", options.host, media_port);
   GatewayOptions gateway;
-  gateway.media_base = site.http_base;
+  gateway.media_base = media_base;
   for (httplib::Server* server :
        {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
     tune_media_server(*server, static_cast<std::size_t>(options.keep_alive_requests));
@@ -162,12 +178,17 @@ int run(const StandinOptions& options) {
     add_cover_routes(*server);
     if (site.today) add_gateway_routes(*server, gateway);
   }
+  for (httplib::Server* server :
+       {static_cast<httplib::Server*>(&media_http), static_cast<httplib::Server*>(&media_https)}) {
+    tune_media_server(*server, static_cast<std::size_t>(options.keep_alive_requests));
+    add_media_routes(*server, options.media);
+  }
 
   if (!options.write_config.empty()) {
     const IniEntries entries = {
         {"api_https", site.https_base},
         {"api_http", site.http_base},
-        {"media", site.http_base},
+        {"media", media_base},
         {"site", site.https_base},
         {"login", site.http_base},
         {"cookie_hosts", options.host},
@@ -190,25 +211,33 @@ int run(const StandinOptions& options) {
   };
   std::future<void> http_done = start(http);
   std::future<void> https_done = start(https);
-  // Ready only once both accept connections, so a stop signal right after the ready line
+  std::future<void> media_done = start(media_http);
+  std::future<void> media_https_done = start(media_https);
+  // Ready only once all accept connections, so a stop signal right after the ready line
   // always finds running servers to stop.
-  for (int i = 0; i < 500 && !(http.is_running() && https.is_running()); ++i) {
+  for (int i = 0; i < 500 && !(http.is_running() && https.is_running() && media_http.is_running() &&
+                               media_https.is_running());
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::printf("zarvex-standin ready http=%d https=%d ca=%s\n", http_port, https_port,
-              certs.ca_cert.c_str());
+  std::printf("zarvex-standin ready http=%d https=%d media=%d media_https=%d ca=%s\n", http_port,
+              https_port, media_port, media_https_port, certs.ca_cert.c_str());
   std::fflush(stdout);
 
   wait_for_end(options.max_seconds);
 
   http.stop();
   https.stop();
+  media_http.stop();
+  media_https.stop();
   temp.remove();
   // Connections still being served (a slow client of a rate-limited download) get a few
   // seconds; after that the process ends without waiting for them.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   if (http_done.wait_until(limit) != std::future_status::ready ||
-      https_done.wait_until(limit) != std::future_status::ready) {
+      https_done.wait_until(limit) != std::future_status::ready ||
+      media_done.wait_until(limit) != std::future_status::ready ||
+      media_https_done.wait_until(limit) != std::future_status::ready) {
     std::fflush(stderr);
     std::_Exit(0);
   }

@@ -50,7 +50,9 @@ const char* usage_text() {
          "                            closes it (default 100)\n"
          "  --verbose                 log every request on stderr\n"
          "When ready it prints one line on stdout:\n"
-         "  zarvex-standin ready http=PORT https=PORT ca=PATH\n";
+         "  zarvex-standin ready http=PORT https=PORT media=PORT media_https=PORT ca=PATH\n"
+         "The media host (the songs' files) also has ports of its own, media and media_https,\n"
+         "which serve nothing else; --write-config names the plain one.\n";
 }
 
 bool is_loopback_host(const std::string& host) {
