@@ -1,8 +1,9 @@
 // zarvex-cli get: downloads songs of a search or a playlist the way the desktop program does:
-// the format check, the download start per song (address, probe, naming, duplicate check,
-// admission under downnum, lyrics), the engine, and the one-second tick that shows progress
-// and removes finished tasks. A waiting song starts the moment a running one ends, not on a tick,
-// and the starts of the songs after it (address, probe, lyrics) run ahead on their own thread.
+// the format check, the download start per song (address, naming, duplicate check, admission
+// under downnum, lyrics), the engine, and the one-second tick that shows progress and removes
+// finished tasks. A waiting song starts the moment a running one ends, not on a tick: the starts
+// of the songs after it (address, lyrics) run ahead on their own thread, and a song's size
+// request goes out when its slot frees.
 
 #include <signal.h>
 #include <unistd.h>

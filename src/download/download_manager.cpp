@@ -117,15 +117,8 @@ std::size_t DownloadManager::list_unfinished_downloads() {
     if (task_exists(folder, file_name)) continue;
     const int placeholder = add_pending({"", path, record->note});
     const TaskProgress shown = recorded_progress(*record);
-    const std::size_t columns = download_list_.column_count();
-    download_list_.edit([&](std::vector<ListRow>& rows) {
-      ListRow row;
-      row.cells = {
-          std::to_string(rows.size() + 1), origin->base_name,   status_paused(),
-          megabytes_text(shown),           percent_text(shown), std::to_string(placeholder)};
-      row.cells.resize(columns);
-      rows.push_back(std::move(row));
-    });
+    append_row(origin->base_name, status_paused(), placeholder, megabytes_text(shown),
+               percent_text(shown));
     ++added;
   }
   return added;
@@ -179,33 +172,28 @@ int DownloadManager::admit_task(const std::string& url, const SizeProbe& size,
                                 bool start_now, const std::string& note) {
   const int task = create_engine_task(url, size, path, start_now, note);
   if (task == -1) return -1;
-  const std::size_t columns = download_list_.column_count();
-  download_list_.edit([&](std::vector<ListRow>& rows) {
-    ListRow row;
-    row.cells = {std::to_string(rows.size() + 1),
-                 base_name,
-                 start_now ? status_running() : status_waiting(),
-                 "",
-                 "",
-                 std::to_string(task)};
-    row.cells.resize(columns);
-    rows.push_back(std::move(row));
-  });
+  append_row(base_name, start_now ? status_running() : status_waiting(), task);
   return task;
 }
 
 int DownloadManager::admit_waiting_song(const std::string& url, const std::string& path,
                                         const std::string& base_name, const std::string& note) {
   const int placeholder = add_pending({url, path, note, false, true});
+  append_row(base_name, status_waiting(), placeholder);
+  return placeholder;
+}
+
+void DownloadManager::append_row(const std::string& base_name, const std::string& status,
+                                 int task_cell, const std::string& size,
+                                 const std::string& progress) {
   const std::size_t columns = download_list_.column_count();
   download_list_.edit([&](std::vector<ListRow>& rows) {
     ListRow row;
-    row.cells = {std::to_string(rows.size() + 1), base_name, status_waiting(), "", "",
-                 std::to_string(placeholder)};
+    row.cells = {std::to_string(rows.size() + 1), base_name, status, size, progress,
+                 std::to_string(task_cell)};
     row.cells.resize(columns);
     rows.push_back(std::move(row));
   });
-  return placeholder;
 }
 
 bool DownloadManager::run_row(std::size_t row, int task) {
@@ -267,15 +255,11 @@ bool DownloadManager::make_pending(int placeholder) {
   std::string url = pending.url;
   SizeProbe size;
   const std::optional<SongOrigin> origin = decode_song_origin(pending.note);
-  if (pending.size_only) {
+  if (pending.size_only && song_service_) {
     // Its slot is free: the size request goes out on a connection the slot's last download
     // left open.
-    const std::unique_ptr<SongService> service = song_service_ ? song_service_() : nullptr;
-    if (service == nullptr) {
-      size = engine_->probe_size(url);
-    } else if (probe_song_size(*this, *service, url, size) != StartOutcome::admitted) {
+    if (probe_song_size(*this, *song_service_(), url, size) != StartOutcome::admitted)
       return give_up();
-    }
   } else if (origin && song_service_) {
     const std::unique_ptr<SongService> service = song_service_();
     const SongMedia media = resolve_song_media(*this, *service, origin->quality, origin->mid,

@@ -145,6 +145,9 @@ class DownloadManager {
   // `placeholder`; the row runs, or waits paused when it was paused meanwhile.
   bool make_pending(int placeholder);
   int add_pending(Pending pending);
+  // Appends a row for a task (or the placeholder standing for one) under the last row.
+  void append_row(const std::string& base_name, const std::string& status, int task_cell,
+                  const std::string& size = {}, const std::string& progress = {});
   // The task of a download-list row in the given state, with what the engine reported.
   TaskStatus status_of(const ListRow& row, ListedState state) const;
   // Takes finished task `task`'s row i out of the list and hands its file to the tagger; the

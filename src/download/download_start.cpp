@@ -98,7 +98,6 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     return result;
   }
   if (settings.downlrc) write_file(lyric_path, lyric_file_bytes(lyrics, settings.lrccode));
-  const bool start_now = manager.count_running_tasks() < settings.downnum;
   const std::string note =
       encode_song_origin({quality, song.id, song.mid, song.media_mid, result.base_name, song.title,
                           song.singer, song.album, song.album_mid});
@@ -114,6 +113,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     result.outcome = StartOutcome::admitted;
     return result;
   }
+  const bool start_now = manager.count_running_tasks() < settings.downnum;
   result.task = manager.admit_task(address, size, result.path, result.base_name, start_now, note);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;
   return result;
