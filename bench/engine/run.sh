@@ -14,43 +14,13 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 reps="${1:-5}"
 build="${BUILD_DIR:-$root/build/bench-engine}"
 
-if [ ! -x "$build/cli/zarvex-cli" ] || [ ! -x "$build/tools/standin/zarvex-standin" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEX_GUI=OFF \
-    -DZARVEX_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target zarvex-cli zarvex-standin >/dev/null
-cli="$build/cli/zarvex-cli"
-standin="$build/tools/standin/zarvex-standin"
+source "$root/bench/standin.sh" zarvex-bench
 command -v aria2c >/dev/null || { echo "aria2c is not installed" >&2; exit 1; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/zarvex-bench-XXXXXX")"
-standin_pid=""
-cleanup() {
-  if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; wait "$standin_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Starts the stand-in with the given flags on loopback and sets $base.
-start_standin() {
-  : >"$work/standin.out"
-  "$standin" --host 127.0.0.1 --http-port 0 --https-port 0 --max-seconds 1800 "$@" \
-    >"$work/standin.out" 2>&1 &
-  standin_pid=$!
-  for _ in $(seq 1 200); do
-    if grep -q 'ready http=' "$work/standin.out"; then break; fi
-    sleep 0.05
-  done
-  local port
-  port="$(sed -n 's/.*ready http=\([0-9]*\).*/\1/p' "$work/standin.out")"
-  [ -n "$port" ] || { echo "the stand-in did not start" >&2; cat "$work/standin.out" >&2; exit 1; }
-  base="http://127.0.0.1:$port"
-}
-
-stop_standin() {
-  kill "$standin_pid" 2>/dev/null || true
-  wait "$standin_pid" 2>/dev/null || true
-  standin_pid=""
+# Starts the stand-in with the given flags and sets $base.
+start_plain_standin() {
+  start_standin "$@"
+  base="http://127.0.0.1:$http_port"
 }
 
 # One timed download; prints "wall user sys". $1 = client, $2 = url, $3 = connections, $4 = file.
@@ -116,10 +86,10 @@ run_case() {
 
 echo "engine benchmark: $reps repetitions, medians; $(nproc) cores"
 rate=$((4 * 1048576))
-start_standin --rate-limit "$rate"
+start_plain_standin --rate-limit "$rate"
 run_case "(a) 4 MiB/s, 48 MiB, N=3" "/test/50331648.bin" 50331648 3 "$rate"
 run_case "(a) 4 MiB/s, 48 MiB, N=8" "/test/50331648.bin" 50331648 8 "$rate"
 stop_standin
-start_standin
+start_plain_standin
 run_case "(b) unlimited, 256 MiB, N=8" "/test/268435456.bin" 268435456 8 0
 stop_standin

@@ -22,42 +22,17 @@ schemes="${SCHEMES:-http https}"
 slot_mib="${SLOT_MIB:-6}"
 downnum=3
 
-if [ ! -x "$build/cli/zarvex-cli" ] || [ ! -x "$build/tools/standin/zarvex-standin" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEX_GUI=OFF \
-    -DZARVEX_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target zarvex-cli zarvex-standin >/dev/null
-cli="$build/cli/zarvex-cli"
-standin="$build/tools/standin/zarvex-standin"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zarvex-bench-songs-XXXXXX")"
-standin_pid=""
-cleanup() {
-  if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; wait "$standin_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/standin.sh" zarvex-bench-songs
 
 cookie="uin=o0012345; skey=@abcDEF123"
 
 # Starts the stand-in for a fresh program folder $home with the given rate; sets $media_base
 # and points the settings' media host at the scheme $1.
-start_standin() {
+start_case_standin() {
   local scheme="$1" rate="$2"
-  : >"$work/standin.out"
   # The server keeps a connection for as many requests as the client sends on it.
-  "$standin" --host 127.0.0.1 --max-seconds 3600 --cert-dir "$work/certs" \
-    --write-config "$home" --rate-limit "$rate" --keep-alive-requests 1000000000 \
-    >"$work/standin.out" 2>&1 &
-  standin_pid=$!
-  for _ in $(seq 1 200); do
-    if grep -q 'ready http=' "$work/standin.out"; then break; fi
-    sleep 0.05
-  done
-  local media_port media_https_port
-  media_port="$(sed -n 's/.*ready http=.* media=\([0-9]*\).*/\1/p' "$work/standin.out")"
-  media_https_port="$(sed -n 's/.*ready http=.* media_https=\([0-9]*\).*/\1/p' "$work/standin.out")"
-  [ -n "$media_port" ] || { echo "the stand-in did not start" >&2; cat "$work/standin.out" >&2; exit 1; }
+  start_standin --cert-dir "$work/certs" --write-config "$home" --rate-limit "$rate" \
+    --keep-alive-requests 1000000000
   # The media host's own ports serve the songs' files and nothing else, so what they count is
   # what the downloads opened.
   if [ "$scheme" = https ]; then
@@ -68,19 +43,13 @@ start_standin() {
   fi
 }
 
-stop_standin() {
-  kill "$standin_pid" 2>/dev/null || true
-  wait "$standin_pid" 2>/dev/null || true
-  standin_pid=""
-}
-
 # $1 = list (search|list), $2 = scheme, $3 = connections per song
 run_case() {
   local list="$1" scheme="$2" n="$3"
   local rate=$((slot_mib * 1048576 / n))
   home="$work/home-$list-$scheme-$n"
   mkdir -p "$home"
-  start_standin "$scheme" "$rate"
+  start_case_standin "$scheme" "$rate"
   "$cli" --home "$home" settings downnum "$downnum" >/dev/null
   "$cli" --home "$home" settings downth "$n" >/dev/null
   local source quality
