@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
+#include "hashes.h"
+
 namespace zarvex::standin {
 namespace {
 
@@ -26,13 +30,6 @@ void put_le(std::uint8_t* at, std::uint64_t value, int bytes) {
 void put_be(std::uint8_t* at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i)
     at[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
-}
-
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
 }
 
 // --- MP3: constant-length frames, 44.1 kHz stereo, no padding, no CRC.
@@ -172,13 +169,10 @@ std::uint64_t ape_frames(std::int64_t size) {
 // by one as the format stores it.
 std::uint32_t ape_silence_crc() {
   static const std::uint32_t value = [] {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::uint64_t i = 0; i < kApeBlocksPerFrame * 4; ++i) {
-      crc ^= 0;
-      for (int b = 0; b < 8; ++b)
-        crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return (crc ^ 0xFFFFFFFF) >> 1;
+    const std::vector<Bytef> silence(kApeBlocksPerFrame * 4, 0);
+    return static_cast<std::uint32_t>(
+               crc32(0, silence.data(), static_cast<uInt>(silence.size()))) >>
+           1;
   }();
   return value;
 }

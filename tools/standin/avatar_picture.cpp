@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hashes.h"
 #include "png_writer.h"
 
 namespace zarvex::standin {
@@ -45,9 +46,7 @@ std::uint8_t channel(double v) {
 
 std::string avatar_png(std::string_view uin, int side) {
   side = std::clamp(side, 16, 640);
-  std::uint32_t hash = 2166136261u;
-  for (char c : uin)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const std::uint32_t hash = fnv1a32(uin);
   const double hue = hash % 360;
   const Rgb top = from_hue(hue, 0.45, 0.95);
   const Rgb bottom = from_hue(hue + 20, 0.70, 0.75);

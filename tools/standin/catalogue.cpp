@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ascii_text.h"
+#include "hashes.h"
 #include "media_host.h"
 
 namespace zarvex::standin {
@@ -139,13 +140,6 @@ constexpr int kEtudeCount = 1000;
 const char* const kPaidOnlyTitles[] = {"窗台上的猫", "晚安月亮", "青い光"};
 
 const char* const kEtudeQualities[] = {"1234", "12", "124", "1", "123", "2", ""};
-
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 // An identifier shaped like the service's: "00" and twelve letters or digits.
 std::string make_mid(std::uint64_t seed) {

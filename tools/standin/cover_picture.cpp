@@ -11,20 +11,12 @@
 #include <jpeglib.h>
 
 #include "catalogue.h"
+#include "hashes.h"
 
 namespace zarvex::standin {
 namespace {
 
 constexpr int kSide = 300;
-
-std::uint32_t mid_hash(std::string_view mid) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : mid) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
 
 bool catalogue_album(std::string_view mid) {
   for (const Song& song : Catalogue::instance().songs()) {
@@ -37,7 +29,7 @@ bool catalogue_album(std::string_view mid) {
 
 std::string cover_jpeg(std::string_view album_mid) {
   // Two colours from the mid, in diagonal bands: covers of different albums look different.
-  const std::uint32_t h = mid_hash(album_mid);
+  const std::uint32_t h = fnv1a32(album_mid);
   const std::uint8_t a[3] = {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
                              static_cast<std::uint8_t>(h >> 16)};
   const std::uint8_t b[3] = {static_cast<std::uint8_t>(255 - a[0]),

@@ -164,7 +164,8 @@ int run(const StandinOptions& options) {
   GatewayOptions gateway;
   gateway.media_base = media_base;
   for (httplib::Server* server :
-       {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
+       {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https),
+        static_cast<httplib::Server*>(&media_http), static_cast<httplib::Server*>(&media_https)}) {
     tune_media_server(*server, static_cast<std::size_t>(options.keep_alive_requests));
     if (options.verbose) {
       server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
@@ -172,16 +173,13 @@ int run(const StandinOptions& options) {
                      req.target.c_str(), res.status);
       });
     }
+    add_media_routes(*server, options.media);
+    // The media host's own ports serve nothing else.
+    if (server == &media_http || server == &media_https) continue;
     add_service_routes(*server, options.service);
     add_site_routes(*server, site);
-    add_media_routes(*server, options.media);
     add_cover_routes(*server);
     if (site.today) add_gateway_routes(*server, gateway);
-  }
-  for (httplib::Server* server :
-       {static_cast<httplib::Server*>(&media_http), static_cast<httplib::Server*>(&media_https)}) {
-    tune_media_server(*server, static_cast<std::size_t>(options.keep_alive_requests));
-    add_media_routes(*server, options.media);
   }
 
   if (!options.write_config.empty()) {

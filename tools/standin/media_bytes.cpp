@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio_streams.h"
+#include "hashes.h"
 #include "media_host.h"
 
 namespace zarvex::standin {
@@ -20,14 +21,6 @@ std::uint64_t name_hash(std::string_view name) {
     h *= 0x100000001b3ULL;
   }
   return h;
-}
-
-// splitmix64's finaliser: cheap, and every word differs from its neighbours.
-inline std::uint64_t mix(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
 }
 
 inline void store_le(char* out, std::uint64_t v) {
