@@ -458,23 +458,25 @@ bool DownloadManager::delete_task(std::size_t row) {
   const std::string task_cell = chosen.cells[download_task];
   if (!ui_.ask_yes_no(question)) return false;
   // The timer may have moved rows while the question was open: find the task's row again.
-  const std::ptrdiff_t at = download_list_.read([&](const std::vector<ListRow>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].cells.size() > download_task && rows[i].cells[download_task] == task_cell)
-        return static_cast<std::ptrdiff_t>(i);
-    }
-    return std::ptrdiff_t{-1};
-  });
+  const std::ptrdiff_t at = download_list_.read(
+      [&](const std::vector<ListRow>& rows) { return row_of_task(rows, task_cell); });
   if (at < 0) return false;
   const int task = task_number_of(chosen);
+  std::string path;
   if (task > 0) {
     engine_->pause_task(task);
+    if (const std::optional<TaskProgress> record = progress_.get(task)) path = record->path;
   } else {
     // A task being made finds its row gone and forgets it then.
     std::lock_guard lock(pending_mutex_);
     const auto it = pending_.find(task);
-    if (it != pending_.end() && !it->second.in_flight) pending_.erase(it);
+    if (it != pending_.end()) {
+      path = it->second.path;
+      if (!it->second.in_flight) pending_.erase(it);
+    }
   }
+  // Its song is not tagged should it be finished after all.
+  if (!path.empty()) tagger_.forget(path);
   download_list_.remove_row(static_cast<std::size_t>(at));
   renumber_rows(download_list_);
   return true;

@@ -106,6 +106,8 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,
                                      lyrics, service.cover_address(song.album_mid),
                                      service.cover_transport()});
+  } else {
+    manager.tagger().forget(result.path);
   }
   if (!size_now) {
     // Its task is made, after the size request, once its slot frees.
@@ -116,6 +118,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   const bool start_now = manager.count_running_tasks() < settings.downnum;
   result.task = manager.admit_task(address, size, result.path, result.base_name, start_now, note);
   result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;
+  if (result.task == -1) manager.tagger().forget(result.path);
   return result;
 }
 

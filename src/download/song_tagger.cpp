@@ -22,6 +22,11 @@ void SongTagger::expect(TagOrder order) {
   expected_[std::move(path)] = std::move(order);
 }
 
+void SongTagger::forget(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  expected_.erase(path);
+}
+
 void SongTagger::finished(const std::string& path) {
   {
     std::lock_guard lock(mutex_);

@@ -41,6 +41,9 @@ class SongTagger {
 
   // From a start thread at admission; a later order for the same path replaces an earlier one.
   void expect(TagOrder order);
+  // The download of `path` will not be tagged after all: its task went, or was never made, or
+  // the song was chosen again with tags off.
+  void forget(const std::string& path);
   // From the tick: the download of `path` finished. Without an order for it, nothing happens.
   void finished(const std::string& path);
   // Blocks until every finished song handed in has been tagged or has failed.

@@ -263,6 +263,37 @@ TEST_F(DownloadStartTest, AdmitsRunningUpToTheLimitThenWaiting) {
   EXPECT_EQ(statuses, "RRW");
 }
 
+// A tag order lives as long as its task: a song whose task was deleted, whose task the engine
+// refused, or that was chosen again with tags off is left as downloaded should its file finish.
+TEST_F(DownloadStartTest, SongIsTaggedOnlyByTheTaskThatWillWriteIt) {
+  set("tags", "1");
+  DownloadManager& m = manager();
+  const auto path_of = [&](const char* name) { return home_.path() + "/songs/s-" + name + ".mp3"; };
+  const auto tagging_tried = [&](const char* name) {
+    m.tagger().finished(path_of(name));
+    m.tagger().wait_idle();
+    return m.tagger().tagged() + m.tagger().failed();
+  };
+
+  ASSERT_EQ(start(1, song_row("deleted", "s", "x")).outcome, StartOutcome::admitted);
+  ui_.answer(true);
+  ASSERT_TRUE(m.delete_task(0));
+  EXPECT_EQ(tagging_tried("deleted"), 0);
+
+  engine_->refuse_next();
+  ASSERT_EQ(start(1, song_row("refused", "s", "x")).outcome, StartOutcome::admit_failed);
+  EXPECT_EQ(tagging_tried("refused"), 0);
+
+  const StartResult first = start(1, song_row("again", "s", "x"));
+  ASSERT_EQ(first.outcome, StartOutcome::admitted);
+  engine_->report(first.task, ReportKind::failed, 0, 0);
+  m.tick();
+  fs::remove(path_of("again"));
+  set("tags", "0");
+  ASSERT_EQ(start(1, song_row("again", "s", "x")).outcome, StartOutcome::admitted);
+  EXPECT_EQ(tagging_tried("again"), 0);
+}
+
 // The terminal's queue: a song behind running downloads waits with its address only, and
 // makes its size request when its slot frees, so the request takes a connection a finished
 // song left instead of opening one beside the running downloads.
