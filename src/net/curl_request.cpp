@@ -25,7 +25,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 CurlResult perform_request(const CurlRequest& request, const HttpOptions& options) {
   CurlResult result;
-  init_curl_once();
   // A kept connection to the same host carries the request when one is idle.
   PooledHandle handle = take_pooled_handle(request.url);
   if (!handle) {

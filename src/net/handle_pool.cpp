@@ -53,8 +53,8 @@ class HandlePool {
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   }
 
-  CURL* take(const std::string& url) {
-    const std::string origin = origin_of(url.c_str());
+  // A handle for a transfer to `origin`.
+  CURL* take(const std::string& origin) {
     std::vector<CURL*> expired;
     CURL* handle = nullptr;
     {
@@ -78,10 +78,16 @@ class HandlePool {
     return handle;
   }
 
-  void give_back(CURL* handle) {
-    char* last_url = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &last_url);
-    std::string origin = origin_of(last_url);
+  // `origin` is the one the handle was taken for; a redirected transfer left its connection
+  // with the origin it ended at.
+  void give_back(CURL* handle, std::string origin) {
+    long redirects = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK &&
+        redirects > 0) {
+      char* last_url = nullptr;
+      curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &last_url);
+      origin = origin_of(last_url);
+    }
     // Callbacks and buffers of the finished transfer go; connections, TLS sessions and the
     // share stay.
     curl_easy_reset(handle);
@@ -94,11 +100,6 @@ class HandlePool {
     }
     for (CURL* h : expired)
       curl_easy_cleanup(h);
-  }
-
-  std::size_t idle_count() const {
-    std::lock_guard guard(lock_);
-    return idle_.size();
   }
 
  private:
@@ -146,27 +147,15 @@ HandlePool& pool() {
 
 }  // namespace
 
-PooledHandle& PooledHandle::operator=(PooledHandle&& other) noexcept {
-  if (this != &other) {
-    give_back();
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-void PooledHandle::give_back() {
-  if (handle_ == nullptr) return;
-  pool().give_back(handle_);
-  handle_ = nullptr;
+void ReturnToPool::operator()(CURL* handle) const {
+  if (handle != nullptr) pool().give_back(handle, origin);
 }
 
 PooledHandle take_pooled_handle(const std::string& url) {
-  return PooledHandle(pool().take(url));
-}
-
-std::size_t idle_pooled_handles() {
-  return pool().idle_count();
+  HandlePool& handles = pool();  // first: it sets libcurl up
+  std::string origin = origin_of(url.c_str());
+  CURL* handle = handles.take(origin);
+  return PooledHandle(handle, ReturnToPool{std::move(origin)});
 }
 
 }  // namespace zarvex

@@ -11,36 +11,23 @@
 
 #include <curl/curl.h>
 
-#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace zarvex {
 
-// A handle taken from the pool; given back, reset, when it goes.
-class PooledHandle {
- public:
-  PooledHandle() = default;
-  explicit PooledHandle(CURL* handle) : handle_(handle) {}
-  ~PooledHandle() { give_back(); }
-  PooledHandle(PooledHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  PooledHandle& operator=(PooledHandle&& other) noexcept;
-  PooledHandle(const PooledHandle&) = delete;
-  PooledHandle& operator=(const PooledHandle&) = delete;
-
-  CURL* get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  // Returns the handle to the pool now; the object is empty afterwards.
-  void give_back();
-
- private:
-  CURL* handle_ = nullptr;
+// Gives a handle back to the pool, reset, when its owner lets it go; `origin` is the one it
+// was taken for.
+struct ReturnToPool {
+  std::string origin;
+  void operator()(CURL* handle) const;
 };
+
+// A handle taken from the pool.
+using PooledHandle = std::unique_ptr<CURL, ReturnToPool>;
 
 // A handle for a transfer to `url`: the idle handle that last talked to the same origin, else
 // a new one. Empty when libcurl cannot make one. The handle comes reset, with the pool's share.
 PooledHandle take_pooled_handle(const std::string& url);
-
-// Handles waiting in the pool.
-std::size_t idle_pooled_handles();
 
 }  // namespace zarvex
