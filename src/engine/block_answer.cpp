@@ -2,6 +2,7 @@
 
 #include "engine/content_range.h"
 #include "engine/engine_request.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {
@@ -11,10 +12,8 @@ namespace {
 std::string quoted_for_message(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-  }
+  for (char c : text)
+    out.push_back(is_ascii_control(c) ? '?' : c);
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "net/handle_pool.h"
 #include "net/transfer_setup.h"
 #include "platform/file_system.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 
@@ -39,8 +40,7 @@ std::string refusal_text(const std::string& url, const SizeProbe& size) {
 // A name the server chose must not hide the file or carry control characters.
 bool acceptable_name(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  return std::none_of(name.begin(), name.end(), is_ascii_control);
 }
 
 // A path whose last component has a "." names a file; anything else is a folder.
@@ -97,7 +97,6 @@ DownloadEngine::~DownloadEngine() {
 }
 
 SizeProbe DownloadEngine::probe_size(const std::string& url) const {
-  init_curl_once();
   PooledHandle handle = take_pooled_handle(url);
   if (!handle) return SizeProbe{};
   CURL* h = handle.get();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {
@@ -93,7 +94,7 @@ std::string encode_record(const ControlRecord& record) {
     text += "note ";
     // A line break or other control character would end the field early.
     for (char c : record.note)
-      text += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+      text += is_ascii_control(c) ? ' ' : c;
     text += '\n';
   }
   return text;

@@ -1,5 +1,6 @@
 #include "net/size_probe.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/text_codecs.h"
@@ -52,12 +53,8 @@ SizeProbe read_size_answer(bool answered, long status, std::string_view headers)
   probe.last_modified = header_value(headers, "Last-Modified").substr(0, 255);
   // The location may name the file; an address holds no control character, so one that does
   // counts as none.
-  for (char c : probe.content_location) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      probe.content_location.clear();
-      break;
-    }
-  }
+  if (std::any_of(probe.content_location.begin(), probe.content_location.end(), is_ascii_control))
+    probe.content_location.clear();
   return probe;
 }
 

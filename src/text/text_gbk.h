@@ -17,6 +17,12 @@ inline std::size_t gbk_char_size(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size() ? 2 : 1;
 }
 
+// An ASCII control character (00-1F, 7F): what a line of a header, a record or the terminal
+// must not carry from a server or a file.
+inline bool is_ascii_control(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
 // ASCII letters lowercased; the two bytes of a GBK character stay as they are, so positions in
 // the result are positions in the original.
 std::string ascii_lower(std::string_view gbk);
