@@ -1,8 +1,7 @@
 // A download job's manager and block workers.
 //
 // The manager hands the blocks out in order; a new worker counts itself and takes its block
-// before the next one is handed out, and never more than thread_count workers fetch at once (in a
-// full-line job a worker that has fetched its part may still be syncing its block). Each
+// before the next one is handed out, and never more than thread_count workers run at once. Each
 // worker fetches its block with ranged GETs over the process's kept connections and writes
 // every piece at its offset with pwrite, so workers need no lock for the file. The state word is
 // looked at after every piece and between blocks. A block whose answer ends early is asked for
@@ -223,11 +222,11 @@ void DownloadJob::manage() {
   while (next <= block_count_) {
     wait_saving(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
-             (cell_->state == TaskState::running && transfers_ < thread_count_);
+             (cell_->state == TaskState::running && active_workers_ < thread_count_);
     });
     join_finished(lock);
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
-    if (cell_->state != TaskState::running || transfers_ >= thread_count_) continue;
+    if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
 
     const std::int64_t block = next;
     const std::int64_t first = from;
@@ -350,15 +349,6 @@ std::int64_t DownloadJob::part_end(std::int64_t block, std::int64_t from,
   return from + share;
 }
 
-void DownloadJob::end_transfer(bool& transferring) {
-  {
-    std::lock_guard lock(cell_->lock);
-    --transfers_;
-    transferring = false;
-  }
-  cell_->changed.notify_all();
-}
-
 void DownloadJob::part_done(std::int64_t block) {
   bool whole = false;
   {
@@ -374,7 +364,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
   {
     std::lock_guard lock(cell_->lock);
     ++active_workers_;
-    ++transfers_;
     worker_started_ = true;
   }
   cell_->changed.notify_all();
@@ -386,7 +375,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       end == end_of_block(block, total_size_) ? block * kBlockSize - 1 : end - 1;
   std::int64_t pos = first;
   int failures = 0;
-  bool transferring = true;
   for (int request = 1; pos < block_end; ++request) {
     Transfer t;
     t.job = this;
@@ -412,7 +400,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       break;
     }
     if (pos >= block_end) {
-      if (full_line_) end_transfer(transferring);
       part_done(block);
       break;
     }
@@ -436,7 +423,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
 
   {
     std::lock_guard lock(cell_->lock);
-    if (transferring) --transfers_;
     --active_workers_;
     finished_slots_.push_back(slot);
   }

@@ -70,8 +70,6 @@ class DownloadJob {
   // Fetches the bytes [first, end) of `block`: the whole block, or a part of it near the end
   // of a fine-tailed job.
   void block_worker(std::int64_t block, std::int64_t first, std::int64_t end, std::size_t slot);
-  // Gives the worker's place among the thread_count transfers to the next part.
-  void end_transfer(bool& transferring);
   // Counts one part of `block` as on disk; the block is done once its last part is.
   void part_done(std::int64_t block);
   // Where the part handed out next from `block` ends, when it starts at `from`.
@@ -125,8 +123,7 @@ class DownloadJob {
   const TlsTrust& trust_;
 
   // Guarded by cell_->lock.
-  int active_workers_ = 0;
-  int transfers_ = 0;  // workers still fetching: at most thread_count_
+  int active_workers_ = 0;  // at most thread_count_
   bool worker_started_ = false;
   std::int64_t bytes_done_ = 0;
   bool whole_file_needed_ = false;  // the server answered a range with the whole file
