@@ -25,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace zarvex {
 
@@ -153,7 +154,7 @@ void DownloadJob::block_done(std::int64_t block) {
   {
     std::lock_guard lock(cell_->lock);
     record_.done[static_cast<std::size_t>(block - 1)] = 1;
-    record_unsaved_ = record_blocks_;
+    if (record_blocks_) ++unsaved_blocks_;
   }
   cell_->changed.notify_all();
 }
@@ -161,7 +162,7 @@ void DownloadJob::block_done(std::int64_t block) {
 template <class Done>
 void DownloadJob::wait_saving(std::unique_lock<std::mutex>& lock, Done done) {
   while (!done()) {
-    if (!record_unsaved_) {
+    if (unsaved_blocks_ == 0) {
       cell_->changed.wait(lock);
       continue;
     }
@@ -178,10 +179,8 @@ void DownloadJob::save_record_now(std::unique_lock<std::mutex>& lock) {
   // Only blocks marked before the sync are saved: their bytes are on the disk before the
   // record says so.
   const ControlRecord copy = record_;
-  record_unsaved_ = false;
+  const std::int64_t added = std::exchange(unsaved_blocks_, 0);
   lock.unlock();
-  const auto added = std::count(copy.done.begin(), copy.done.end(), 1) - saved_blocks_;
-  saved_blocks_ += added;
   std::string error;
   if (::fdatasync(file_.get()) != 0) {
     error = "cannot write " + partial_path(path_) + ": " + write_error_text(errno);
@@ -265,7 +264,7 @@ void DownloadJob::manage() {
   join_finished(lock);
   // A job that ends without its whole file (stopped, paused for good, failed) leaves every
   // finished block recorded, to be continued; a complete file loses its record anyway.
-  if (record_unsaved_ && bytes_done_ != total_size_) save_record_now(lock);
+  if (unsaved_blocks_ > 0 && bytes_done_ != total_size_) save_record_now(lock);
 
   if (whole_file_needed_) {
     cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });

@@ -130,11 +130,10 @@ class DownloadJob {
   std::vector<std::thread> workers_;
   std::vector<std::size_t> finished_slots_;
   std::vector<std::size_t> free_slots_;
-  ControlRecord record_;         // the blocks whole on disk
-  bool record_unsaved_ = false;  // blocks finished since the record was last saved
+  ControlRecord record_;             // the blocks whole on disk
+  std::int64_t unsaved_blocks_ = 0;  // blocks finished since the record was last saved
   std::chrono::steady_clock::time_point last_save_{};  // manager only
   std::chrono::steady_clock::duration save_gap_{};     // manager only
-  std::int64_t saved_blocks_ = 0;                      // manager only; in the last save
   // Per block (from 0): parts handed out and not yet on disk, and whether its last part went.
   std::vector<int> open_parts_;
   std::vector<char> handed_whole_;
