@@ -213,11 +213,9 @@ void DownloadJob::manage() {
   if (!size_known_ && have_file) whole_file_needed_ = true;
   std::int64_t next = have_file ? next_missing(0) : block_count_ + 1;
   // The first byte of `next` not handed out yet, and the bytes of the missing blocks not
-  // handed out yet.
+  // handed out yet: all but those of the blocks already whole on disk.
   std::int64_t from = (next - 1) * kBlockSize;
-  std::int64_t unassigned = 0;
-  for (std::int64_t b = next; b <= block_count_; b = next_missing(b))
-    unassigned += end_of_block(b, total_size_) - (b - 1) * kBlockSize;
+  std::int64_t unassigned = total_size_ - bytes_done_;
   while (next <= block_count_) {
     wait_saving(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
