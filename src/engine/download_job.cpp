@@ -44,7 +44,7 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // this size before a piece is written and reported, which keeps system calls and lock rounds
 // few.
 constexpr std::size_t kPieceSize = 128 * 1024;
-// A fine-tailed job cuts no part smaller than this.
+// A full-line job cuts no part smaller than this.
 constexpr std::int64_t kSmallestPart = 64 * 1024;
 
 // The end of block n (from 1) within a file of `total` bytes.

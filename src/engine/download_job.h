@@ -68,7 +68,7 @@ class DownloadJob {
 
   void manage();
   // Fetches the bytes [first, end) of `block`: the whole block, or a part of it near the end
-  // of a fine-tailed job.
+  // of a full-line job.
   void block_worker(std::int64_t block, std::int64_t first, std::int64_t end, std::size_t slot);
   // Counts one part of `block` as on disk; the block is done once its last part is.
   void part_done(std::int64_t block);
