@@ -1,8 +1,7 @@
 // A download job's manager and block workers.
 //
 // The manager hands the blocks out in order; a new worker counts itself and takes its block
-// before the next one is handed out, and never more than thread_count workers fetch at once (in a
-// full-line job a worker that has fetched its part may still be syncing its block). Each
+// before the next one is handed out, and never more than thread_count workers run at once. Each
 // worker fetches its block with ranged GETs over the process's kept connections and writes
 // every piece at its offset with pwrite, so workers need no lock for the file. The state word is
 // looked at after every piece and between blocks. A block whose answer ends early is asked for
@@ -26,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace zarvex {
 
@@ -44,7 +44,7 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // this size before a piece is written and reported, which keeps system calls and lock rounds
 // few.
 constexpr std::size_t kPieceSize = 128 * 1024;
-// A fine-tailed job cuts no part smaller than this.
+// A full-line job cuts no part smaller than this.
 constexpr std::int64_t kSmallestPart = 64 * 1024;
 
 // The end of block n (from 1) within a file of `total` bytes.
@@ -154,7 +154,7 @@ void DownloadJob::block_done(std::int64_t block) {
   {
     std::lock_guard lock(cell_->lock);
     record_.done[static_cast<std::size_t>(block - 1)] = 1;
-    record_unsaved_ = record_blocks_;
+    if (record_blocks_) ++unsaved_blocks_;
   }
   cell_->changed.notify_all();
 }
@@ -162,7 +162,7 @@ void DownloadJob::block_done(std::int64_t block) {
 template <class Done>
 void DownloadJob::wait_saving(std::unique_lock<std::mutex>& lock, Done done) {
   while (!done()) {
-    if (!record_unsaved_) {
+    if (unsaved_blocks_ == 0) {
       cell_->changed.wait(lock);
       continue;
     }
@@ -179,10 +179,8 @@ void DownloadJob::save_record_now(std::unique_lock<std::mutex>& lock) {
   // Only blocks marked before the sync are saved: their bytes are on the disk before the
   // record says so.
   const ControlRecord copy = record_;
-  record_unsaved_ = false;
+  const std::int64_t added = std::exchange(unsaved_blocks_, 0);
   lock.unlock();
-  const auto added = std::count(copy.done.begin(), copy.done.end(), 1) - saved_blocks_;
-  saved_blocks_ += added;
   std::string error;
   if (::fdatasync(file_.get()) != 0) {
     error = "cannot write " + partial_path(path_) + ": " + write_error_text(errno);
@@ -215,19 +213,17 @@ void DownloadJob::manage() {
   if (!size_known_ && have_file) whole_file_needed_ = true;
   std::int64_t next = have_file ? next_missing(0) : block_count_ + 1;
   // The first byte of `next` not handed out yet, and the bytes of the missing blocks not
-  // handed out yet.
+  // handed out yet: all but those of the blocks already whole on disk.
   std::int64_t from = (next - 1) * kBlockSize;
-  std::int64_t unassigned = 0;
-  for (std::int64_t b = next; b <= block_count_; b = next_missing(b))
-    unassigned += end_of_block(b, total_size_) - (b - 1) * kBlockSize;
+  std::int64_t unassigned = total_size_ - bytes_done_;
   while (next <= block_count_) {
     wait_saving(lock, [&] {
       return !finished_slots_.empty() || stopped_or_failed(cell_->state) || whole_file_needed_ ||
-             (cell_->state == TaskState::running && transfers_ < thread_count_);
+             (cell_->state == TaskState::running && active_workers_ < thread_count_);
     });
     join_finished(lock);
     if (stopped_or_failed(cell_->state) || whole_file_needed_) break;
-    if (cell_->state != TaskState::running || transfers_ >= thread_count_) continue;
+    if (cell_->state != TaskState::running || active_workers_ >= thread_count_) continue;
 
     const std::int64_t block = next;
     const std::int64_t first = from;
@@ -266,7 +262,7 @@ void DownloadJob::manage() {
   join_finished(lock);
   // A job that ends without its whole file (stopped, paused for good, failed) leaves every
   // finished block recorded, to be continued; a complete file loses its record anyway.
-  if (record_unsaved_ && bytes_done_ != total_size_) save_record_now(lock);
+  if (unsaved_blocks_ > 0 && bytes_done_ != total_size_) save_record_now(lock);
 
   if (whole_file_needed_) {
     cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
@@ -350,15 +346,6 @@ std::int64_t DownloadJob::part_end(std::int64_t block, std::int64_t from,
   return from + share;
 }
 
-void DownloadJob::end_transfer(bool& transferring) {
-  {
-    std::lock_guard lock(cell_->lock);
-    --transfers_;
-    transferring = false;
-  }
-  cell_->changed.notify_all();
-}
-
 void DownloadJob::part_done(std::int64_t block) {
   bool whole = false;
   {
@@ -374,7 +361,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
   {
     std::lock_guard lock(cell_->lock);
     ++active_workers_;
-    ++transfers_;
     worker_started_ = true;
   }
   cell_->changed.notify_all();
@@ -386,7 +372,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       end == end_of_block(block, total_size_) ? block * kBlockSize - 1 : end - 1;
   std::int64_t pos = first;
   int failures = 0;
-  bool transferring = true;
   for (int request = 1; pos < block_end; ++request) {
     Transfer t;
     t.job = this;
@@ -412,7 +397,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       break;
     }
     if (pos >= block_end) {
-      if (full_line_) end_transfer(transferring);
       part_done(block);
       break;
     }
@@ -436,7 +420,6 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
 
   {
     std::lock_guard lock(cell_->lock);
-    if (transferring) --transfers_;
     --active_workers_;
     finished_slots_.push_back(slot);
   }

@@ -68,10 +68,8 @@ class DownloadJob {
 
   void manage();
   // Fetches the bytes [first, end) of `block`: the whole block, or a part of it near the end
-  // of a fine-tailed job.
+  // of a full-line job.
   void block_worker(std::int64_t block, std::int64_t first, std::int64_t end, std::size_t slot);
-  // Gives the worker's place among the thread_count transfers to the next part.
-  void end_transfer(bool& transferring);
   // Counts one part of `block` as on disk; the block is done once its last part is.
   void part_done(std::int64_t block);
   // Where the part handed out next from `block` ends, when it starts at `from`.
@@ -125,19 +123,17 @@ class DownloadJob {
   const TlsTrust& trust_;
 
   // Guarded by cell_->lock.
-  int active_workers_ = 0;
-  int transfers_ = 0;  // workers still fetching: at most thread_count_
+  int active_workers_ = 0;  // at most thread_count_
   bool worker_started_ = false;
   std::int64_t bytes_done_ = 0;
   bool whole_file_needed_ = false;  // the server answered a range with the whole file
   std::vector<std::thread> workers_;
   std::vector<std::size_t> finished_slots_;
   std::vector<std::size_t> free_slots_;
-  ControlRecord record_;         // the blocks whole on disk
-  bool record_unsaved_ = false;  // blocks finished since the record was last saved
+  ControlRecord record_;             // the blocks whole on disk
+  std::int64_t unsaved_blocks_ = 0;  // blocks finished since the record was last saved
   std::chrono::steady_clock::time_point last_save_{};  // manager only
   std::chrono::steady_clock::duration save_gap_{};     // manager only
-  std::int64_t saved_blocks_ = 0;                      // manager only; in the last save
   // Per block (from 0): parts handed out and not yet on disk, and whether its last part went.
   std::vector<int> open_parts_;
   std::vector<char> handed_whole_;

@@ -86,9 +86,9 @@ struct TaskRequest {
   ReportRoutine report_routine;
   bool start_now = true;  // else the task is created paused and takes its file when resumed
   // Every connection works from the start of the file to its end: near the end the blocks
-  // left are cut into parts, one for each connection, and a connection takes its next part
-  // while the block it finished is being synced to disk. Else every request asks for a whole
-  // block, and a worker holds its connection's place until its block is recorded.
+  // left are cut into parts, one for each connection, so they all finish at about the same
+  // time. Else every request asks for a whole block, and the last blocks are fetched by as
+  // many connections as there are blocks left.
   bool full_line = false;
 };
 
