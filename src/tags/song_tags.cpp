@@ -144,20 +144,6 @@ std::string write_ape(const std::string& path, const SongTags& tags) {
   return {};
 }
 
-std::string write_format(TagFormat format, const std::string& path, const SongTags& tags) {
-  switch (format) {
-    case TagFormat::mp3:
-      return write_mp3(path, tags);
-    case TagFormat::flac:
-      return write_flac(path, tags);
-    case TagFormat::ape:
-      return write_ape(path, tags);
-    case TagFormat::none:
-      break;
-  }
-  return "no tag format for this file name";
-}
-
 // An APE song without tags gets its APEv2 tag after the stream, so it is tagged in place and a
 // failure cuts it back to its downloaded size: the same guarantee as the copy, without copying
 // 20-40 MB.
@@ -232,8 +218,9 @@ std::string write_song_tags(const std::string& path, const SongTags& tags) {
     if (!error.empty()) std::filesystem::resize_file(final_path, size, ec);
     return error;
   }
-  const std::filesystem::path copy =
-      final_path.parent_path() / ("." + final_path.filename().string() + ".tagging");
+  std::filesystem::path copy = final_path.parent_path() / ".";  // ".NAME.tagging" beside it
+  copy += final_path.filename();
+  copy += ".tagging";
   std::error_code ec;
   std::string error;
   if (format == TagFormat::flac) {
@@ -241,8 +228,11 @@ std::string write_song_tags(const std::string& path, const SongTags& tags) {
   } else {
     std::filesystem::copy_file(final_path, copy, std::filesystem::copy_options::overwrite_existing,
                                ec);
-    error =
-        ec ? "cannot copy the song: " + ec.message() : write_format(format, copy.string(), tags);
+    if (ec)
+      error = "cannot copy the song: " + ec.message();
+    else
+      error = format == TagFormat::mp3 ? write_mp3(copy.string(), tags)
+                                       : write_ape(copy.string(), tags);
   }
   // The copy is on the disk before it takes the song's name: a crash leaves the song or its
   // tagged copy, never a file the rename got ahead of.
