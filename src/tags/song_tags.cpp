@@ -9,15 +9,20 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -79,27 +84,30 @@ void read_common(TagLib::Tag& tag, SongTags& tags) {
   tags.comment = text_of(tag.comment());
 }
 
-std::string write_mp3(const std::string& path, const SongTags& tags) {
-  TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
-  if (!has_sound(file)) return "not an MP3 stream";
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-  set_common(*tag, tags);
-  tag->removeFrames("USLT");
+void set_id3v2(TagLib::ID3v2::Tag& tag, const SongTags& tags) {
+  set_common(tag, tags);
+  tag.removeFrames("USLT");
   if (!tags.lyrics.empty()) {
     auto* lyrics = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::UTF8);
     lyrics->setLanguage("chi");
     lyrics->setText(utf8(tags.lyrics));
-    tag->addFrame(lyrics);
+    tag.addFrame(lyrics);
   }
-  tag->removeFrames("APIC");
+  tag.removeFrames("APIC");
   if (!tags.cover.empty()) {
     auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
     picture->setTextEncoding(TagLib::String::UTF8);
     picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
     picture->setMimeType("image/jpeg");
     picture->setPicture(bytes(tags.cover));
-    tag->addFrame(picture);
+    tag.addFrame(picture);
   }
+}
+
+std::string write_mp3(const std::string& path, const SongTags& tags) {
+  TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  if (!has_sound(file)) return "not an MP3 stream";
+  set_id3v2(*file.ID3v2Tag(true), tags);
   // Only the ID3v2.4 tag: an ID3v1 tag cannot hold these texts.
   if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
                  TagLib::File::DoNotDuplicate))
@@ -152,6 +160,52 @@ bool untagged_ape(const std::string& path) {
   return file.isValid() && !file.hasAPETag() && !file.hasID3v1Tag();
 }
 
+// Copies `count` bytes from `in` to `out`; false when fewer could be read or written.
+bool copy_bytes(std::istream& in, std::ostream& out, std::uintmax_t count) {
+  std::vector<char> buffer(1 << 20);
+  while (count > 0) {
+    const auto chunk = static_cast<std::streamsize>(std::min<std::uintmax_t>(count, buffer.size()));
+    if (!in.read(buffer.data(), chunk) || !out.write(buffer.data(), chunk)) return false;
+    count -= static_cast<std::uintmax_t>(chunk);
+  }
+  return static_cast<bool>(out.flush());
+}
+
+// An MP3 song's copy made in one pass: its ID3v2.4 tag (the song's own ID3v2 tag with our fields
+// set, or a new one) and then the song's bytes after its old ID3v2 tag, leaving out an ID3v1 tag
+// as TagLib's save leaves it out. Saving into a copy of the whole song would write the song twice,
+// as TagLib moves every byte after a tag that grows. Nothing when the song holds tags elsewhere
+// (an APE tag, an ID3v2 tag after other bytes): TagLib saves those in a copy.
+std::optional<std::string> write_mp3_copy(const std::string& path, const std::string& copy,
+                                          const SongTags& tags) {
+  TagLib::FileStream stream(path.c_str(), true);
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                          TagLib::AudioProperties::Fast);
+  if (!has_sound(file)) return "not an MP3 stream";
+  if (file.hasAPETag()) return std::nullopt;
+  std::uintmax_t start = 0;
+  if (file.hasID3v2Tag()) {
+    file.seek(0);
+    if (file.readBlock(3) != TagLib::ID3v2::Header::fileIdentifier()) return std::nullopt;
+    start = file.ID3v2Tag()->header()->completeTagSize();
+  }
+  const long length = file.length() - (file.hasID3v1Tag() ? 128 : 0);
+  if (length < 0 || start > static_cast<std::uintmax_t>(length)) return std::nullopt;
+  const auto end = static_cast<std::uintmax_t>(length);
+  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+  set_id3v2(*tag, tags);
+  // As TagLib's save does, a tag left empty is not written.
+  const TagLib::ByteVector rendered =
+      tag->isEmpty() ? TagLib::ByteVector() : tag->render(TagLib::ID3v2::v4);
+
+  std::ifstream in(path, std::ios::binary);
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  if (!out.write(rendered.data(), rendered.size())) return "cannot write beside the song";
+  in.seekg(static_cast<std::streamoff>(start));
+  if (!copy_bytes(in, out, end - start)) return "cannot copy the song's frames";
+  return std::string();
+}
+
 // Where a FLAC song's frames begin: after "fLaC" and its metadata blocks (each a 4-byte header
 // with the last-block flag and a 24-bit length). 0 when the file does not read so.
 std::uintmax_t flac_frames_start(std::ifstream& in) {
@@ -185,13 +239,11 @@ std::string write_flac_copy(const std::string& path, const std::string& copy,
     if (!(out << head)) return "cannot write beside the song";
   }
   if (std::string error = write_flac(copy, tags); !error.empty()) return error;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size < start) return "cannot read the song's size";
   std::ofstream out(copy, std::ios::binary | std::ios::app);
-  std::vector<char> buffer(1 << 20);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.gcount() > 0) out.write(buffer.data(), in.gcount());
-  }
-  if (!in.eof() || !out.flush()) return "cannot copy the song's frames";
+  if (!copy_bytes(in, out, size - start)) return "cannot copy the song's frames";
   return {};
 }
 
@@ -222,10 +274,14 @@ std::string write_song_tags(const std::string& path, const SongTags& tags) {
   copy += final_path.filename();
   copy += ".tagging";
   std::error_code ec;
+  std::optional<std::string> one_pass;
+  if (format == TagFormat::flac) one_pass = write_flac_copy(path, copy.string(), tags);
+  if (format == TagFormat::mp3) one_pass = write_mp3_copy(path, copy.string(), tags);
   std::string error;
-  if (format == TagFormat::flac) {
-    error = write_flac_copy(path, copy.string(), tags);
+  if (one_pass) {
+    error = *one_pass;
   } else {
+    // The whole song copied, then TagLib saves into the copy.
     std::filesystem::copy_file(final_path, copy, std::filesystem::copy_options::overwrite_existing,
                                ec);
     if (ec)
