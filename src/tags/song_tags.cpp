@@ -134,8 +134,7 @@ std::string write_flac(const std::string& path, const SongTags& tags) {
   return {};
 }
 
-std::string write_ape(const std::string& path, const SongTags& tags) {
-  TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+std::string tag_ape(TagLib::APE::File& file, const SongTags& tags) {
   if (!has_sound(file)) return "not an APE stream";
   TagLib::APE::Tag* tag = file.APETag(true);
   set_common(*tag, tags);
@@ -152,12 +151,28 @@ std::string write_ape(const std::string& path, const SongTags& tags) {
   return {};
 }
 
+std::string write_ape(const std::string& path, const SongTags& tags) {
+  TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  return tag_ape(file, tags);
+}
+
 // An APE song without tags gets its APEv2 tag after the stream, so it is tagged in place and a
 // failure cuts it back to its downloaded size: the same guarantee as the copy, without copying
-// 20-40 MB.
-bool untagged_ape(const std::string& path) {
-  TagLib::APE::File file(path.c_str(), false);
-  return file.isValid() && !file.hasAPETag() && !file.hasID3v1Tag();
+// 20-40 MB. Nothing when the song has tags already: those are rewritten in a copy.
+std::optional<std::string> tag_untagged_ape(const std::string& path, const SongTags& tags) {
+  std::uintmax_t size = 0;
+  std::string error;
+  {
+    TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+    if (!file.isValid() || file.hasAPETag() || file.hasID3v1Tag()) return std::nullopt;
+    std::error_code ec;
+    size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot read the song's size: " + ec.message();
+    error = tag_ape(file, tags);
+  }
+  std::error_code ec;
+  if (!error.empty()) std::filesystem::resize_file(path, size, ec);
+  return error;
 }
 
 // Copies `count` bytes from `in` to `out`; false when fewer could be read or written.
@@ -261,15 +276,10 @@ bool synced(const std::filesystem::path& path) {
 std::string write_song_tags(const std::string& path, const SongTags& tags) {
   const TagFormat format = format_of(path);
   if (format == TagFormat::none) return "no tag format for this file name";
-  const std::filesystem::path final_path(path);
-  if (format == TagFormat::ape && untagged_ape(path)) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(final_path, ec);
-    if (ec) return "cannot read the song's size: " + ec.message();
-    const std::string error = write_ape(path, tags);
-    if (!error.empty()) std::filesystem::resize_file(final_path, size, ec);
-    return error;
+  if (format == TagFormat::ape) {
+    if (std::optional<std::string> error = tag_untagged_ape(path, tags)) return *error;
   }
+  const std::filesystem::path final_path(path);
   std::filesystem::path copy = final_path.parent_path() / ".";  // ".NAME.tagging" beside it
   copy += final_path.filename();
   copy += ".tagging";
