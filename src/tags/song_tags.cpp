@@ -9,15 +9,20 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -79,27 +84,30 @@ void read_common(TagLib::Tag& tag, SongTags& tags) {
   tags.comment = text_of(tag.comment());
 }
 
-std::string write_mp3(const std::string& path, const SongTags& tags) {
-  TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
-  if (!has_sound(file)) return "not an MP3 stream";
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-  set_common(*tag, tags);
-  tag->removeFrames("USLT");
+void set_id3v2(TagLib::ID3v2::Tag& tag, const SongTags& tags) {
+  set_common(tag, tags);
+  tag.removeFrames("USLT");
   if (!tags.lyrics.empty()) {
     auto* lyrics = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::UTF8);
     lyrics->setLanguage("chi");
     lyrics->setText(utf8(tags.lyrics));
-    tag->addFrame(lyrics);
+    tag.addFrame(lyrics);
   }
-  tag->removeFrames("APIC");
+  tag.removeFrames("APIC");
   if (!tags.cover.empty()) {
     auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
     picture->setTextEncoding(TagLib::String::UTF8);
     picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
     picture->setMimeType("image/jpeg");
     picture->setPicture(bytes(tags.cover));
-    tag->addFrame(picture);
+    tag.addFrame(picture);
   }
+}
+
+std::string write_mp3(const std::string& path, const SongTags& tags) {
+  TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  if (!has_sound(file)) return "not an MP3 stream";
+  set_id3v2(*file.ID3v2Tag(true), tags);
   // Only the ID3v2.4 tag: an ID3v1 tag cannot hold these texts.
   if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
                  TagLib::File::DoNotDuplicate))
@@ -126,8 +134,7 @@ std::string write_flac(const std::string& path, const SongTags& tags) {
   return {};
 }
 
-std::string write_ape(const std::string& path, const SongTags& tags) {
-  TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+std::string tag_ape(TagLib::APE::File& file, const SongTags& tags) {
   if (!has_sound(file)) return "not an APE stream";
   TagLib::APE::Tag* tag = file.APETag(true);
   set_common(*tag, tags);
@@ -144,26 +151,74 @@ std::string write_ape(const std::string& path, const SongTags& tags) {
   return {};
 }
 
-std::string write_format(TagFormat format, const std::string& path, const SongTags& tags) {
-  switch (format) {
-    case TagFormat::mp3:
-      return write_mp3(path, tags);
-    case TagFormat::flac:
-      return write_flac(path, tags);
-    case TagFormat::ape:
-      return write_ape(path, tags);
-    case TagFormat::none:
-      break;
-  }
-  return "no tag format for this file name";
+std::string write_ape(const std::string& path, const SongTags& tags) {
+  TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  return tag_ape(file, tags);
 }
 
 // An APE song without tags gets its APEv2 tag after the stream, so it is tagged in place and a
 // failure cuts it back to its downloaded size: the same guarantee as the copy, without copying
-// 20-40 MB.
-bool untagged_ape(const std::string& path) {
-  TagLib::APE::File file(path.c_str(), false);
-  return file.isValid() && !file.hasAPETag() && !file.hasID3v1Tag();
+// 20-40 MB. Nothing when the song has tags already: those are rewritten in a copy.
+std::optional<std::string> tag_untagged_ape(const std::string& path, const SongTags& tags) {
+  std::uintmax_t size = 0;
+  std::string error;
+  {
+    TagLib::APE::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+    if (!file.isValid() || file.hasAPETag() || file.hasID3v1Tag()) return std::nullopt;
+    std::error_code ec;
+    size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot read the song's size: " + ec.message();
+    error = tag_ape(file, tags);
+  }
+  std::error_code ec;
+  if (!error.empty()) std::filesystem::resize_file(path, size, ec);
+  return error;
+}
+
+// Copies `count` bytes from `in` to `out`; false when fewer could be read or written.
+bool copy_bytes(std::istream& in, std::ostream& out, std::uintmax_t count) {
+  std::vector<char> buffer(1 << 20);
+  while (count > 0) {
+    const auto chunk = static_cast<std::streamsize>(std::min<std::uintmax_t>(count, buffer.size()));
+    if (!in.read(buffer.data(), chunk) || !out.write(buffer.data(), chunk)) return false;
+    count -= static_cast<std::uintmax_t>(chunk);
+  }
+  return static_cast<bool>(out.flush());
+}
+
+// An MP3 song's copy made in one pass: its ID3v2.4 tag (the song's own ID3v2 tag with our fields
+// set, or a new one) and then the song's bytes after its old ID3v2 tag, leaving out an ID3v1 tag
+// as TagLib's save leaves it out. Saving into a copy of the whole song would write the song twice,
+// as TagLib moves every byte after a tag that grows. Nothing when the song holds tags elsewhere
+// (an APE tag, an ID3v2 tag after other bytes): TagLib saves those in a copy.
+std::optional<std::string> write_mp3_copy(const std::string& path, const std::string& copy,
+                                          const SongTags& tags) {
+  TagLib::FileStream stream(path.c_str(), true);
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                          TagLib::AudioProperties::Fast);
+  if (!has_sound(file)) return "not an MP3 stream";
+  if (file.hasAPETag()) return std::nullopt;
+  std::uintmax_t start = 0;
+  if (file.hasID3v2Tag()) {
+    file.seek(0);
+    if (file.readBlock(3) != TagLib::ID3v2::Header::fileIdentifier()) return std::nullopt;
+    start = file.ID3v2Tag()->header()->completeTagSize();
+  }
+  const long length = file.length() - (file.hasID3v1Tag() ? 128 : 0);
+  if (length < 0 || start > static_cast<std::uintmax_t>(length)) return std::nullopt;
+  const auto end = static_cast<std::uintmax_t>(length);
+  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+  set_id3v2(*tag, tags);
+  // As TagLib's save does, a tag left empty is not written.
+  const TagLib::ByteVector rendered =
+      tag->isEmpty() ? TagLib::ByteVector() : tag->render(TagLib::ID3v2::v4);
+
+  std::ifstream in(path, std::ios::binary);
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  if (!out.write(rendered.data(), rendered.size())) return "cannot write beside the song";
+  in.seekg(static_cast<std::streamoff>(start));
+  if (!copy_bytes(in, out, end - start)) return "cannot copy the song's frames";
+  return std::string();
 }
 
 // Where a FLAC song's frames begin: after "fLaC" and its metadata blocks (each a 4-byte header
@@ -199,13 +254,11 @@ std::string write_flac_copy(const std::string& path, const std::string& copy,
     if (!(out << head)) return "cannot write beside the song";
   }
   if (std::string error = write_flac(copy, tags); !error.empty()) return error;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size < start) return "cannot read the song's size";
   std::ofstream out(copy, std::ios::binary | std::ios::app);
-  std::vector<char> buffer(1 << 20);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.gcount() > 0) out.write(buffer.data(), in.gcount());
-  }
-  if (!in.eof() || !out.flush()) return "cannot copy the song's frames";
+  if (!copy_bytes(in, out, size - start)) return "cannot copy the song's frames";
   return {};
 }
 
@@ -223,26 +276,29 @@ bool synced(const std::filesystem::path& path) {
 std::string write_song_tags(const std::string& path, const SongTags& tags) {
   const TagFormat format = format_of(path);
   if (format == TagFormat::none) return "no tag format for this file name";
-  const std::filesystem::path final_path(path);
-  if (format == TagFormat::ape && untagged_ape(path)) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(final_path, ec);
-    if (ec) return "cannot read the song's size: " + ec.message();
-    const std::string error = write_ape(path, tags);
-    if (!error.empty()) std::filesystem::resize_file(final_path, size, ec);
-    return error;
+  if (format == TagFormat::ape) {
+    if (std::optional<std::string> error = tag_untagged_ape(path, tags)) return *error;
   }
-  const std::filesystem::path copy =
-      final_path.parent_path() / ("." + final_path.filename().string() + ".tagging");
+  const std::filesystem::path final_path(path);
+  std::filesystem::path copy = final_path.parent_path() / ".";  // ".NAME.tagging" beside it
+  copy += final_path.filename();
+  copy += ".tagging";
   std::error_code ec;
+  std::optional<std::string> one_pass;
+  if (format == TagFormat::flac) one_pass = write_flac_copy(path, copy.string(), tags);
+  if (format == TagFormat::mp3) one_pass = write_mp3_copy(path, copy.string(), tags);
   std::string error;
-  if (format == TagFormat::flac) {
-    error = write_flac_copy(path, copy.string(), tags);
+  if (one_pass) {
+    error = *one_pass;
   } else {
+    // The whole song copied, then TagLib saves into the copy.
     std::filesystem::copy_file(final_path, copy, std::filesystem::copy_options::overwrite_existing,
                                ec);
-    error =
-        ec ? "cannot copy the song: " + ec.message() : write_format(format, copy.string(), tags);
+    if (ec)
+      error = "cannot copy the song: " + ec.message();
+    else
+      error = format == TagFormat::mp3 ? write_mp3(copy.string(), tags)
+                                       : write_ape(copy.string(), tags);
   }
   // The copy is on the disk before it takes the song's name: a crash leaves the song or its
   // tagged copy, never a file the rename got ahead of.

@@ -1,10 +1,12 @@
 #pragma once
 // Writing a song's names, cover and lyrics into its finished file, and reading them back.
 //
-// write_song_tags never damages the song: it tags a copy beside the file (".NAME.tagging" in the
-// same folder) and renames the copy over the file only when every write succeeded, so on any
-// failure the file keeps exactly the bytes it had. Call it from a worker thread: it copies the
-// whole file. Texts are UTF-8; paths are native (UTF-8) paths.
+// write_song_tags never damages the song: on any failure the file keeps exactly the bytes it had.
+// It writes the tagged song beside the file (".NAME.tagging" in the same folder) and renames it
+// over the file only when every write succeeded; an APE song without tags instead gets its tag
+// appended in place, and a failure cuts the file back to its downloaded length. Call it from a
+// worker thread: it reads and writes the whole song. Texts are UTF-8; paths are native (UTF-8)
+// paths.
 
 #include <string>
 
