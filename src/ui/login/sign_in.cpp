@@ -48,11 +48,6 @@ void show_round_avatar(const std::string& picture, QLabel* avatar_box) {
 
 }  // namespace
 
-void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
-             Ui& ui) {
-  sign_in(parent, session, endpoints, avatar_box, ui, process_login_slots());
-}
-
 std::string login_state_text(const Session& session, const Endpoints& endpoints) {
   return endpoints.site_login && session.snapshot().site_key.empty()
              ? texts().logged_in_without_site
