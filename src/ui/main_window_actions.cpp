@@ -71,7 +71,6 @@ void MainWindow::connect_pop_ups() {
   connect(menu_window_, &MenuWindow::help_chosen, this, [this] { show_help(); });
   connect(menu_window_, &MenuWindow::exit_chosen, this, [this] { confirm_exit(); });
   connect(menu_window_, &MenuWindow::sign_out_chosen, this, [this] {
-    menu_window_->hide();
     sign_out(session_, avatar_, ui_, process_login_slots(), login_folder());
     // Signed out, an empty search box invites the user to log in again.
     search_box_focus_lost(search_edit_, false);
@@ -155,7 +154,8 @@ void MainWindow::choose_playlist(int position) {
 }
 
 void MainWindow::choose_quality(int quality) {
-  // Giving the main window the focus deactivates the pop-up, which hides it.
+  // The main window takes the focus back. A click on the pop-up's item has hidden the pop-up
+  // already; a call from elsewhere hides it here.
   activateWindow();
   song_popup_->hide();
   if (popup_for_checked_) {
