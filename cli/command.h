@@ -12,7 +12,6 @@ namespace zarvex::cli {
 
 // What every command gets: the options that stand before the command word.
 struct Context {
-  std::string home;    // the program folder --home names; empty without it (UTF-8)
   Places places;       // where the settings and the songs live (from --home, else found)
   std::string cookie;  // login cookie text given with --cookie; empty when not signed in
 };

@@ -51,6 +51,7 @@ void print_command_help(const Command& command) {
 int main(int argc, char** argv) {
   using namespace zarvex::cli;
   Context context;
+  std::string home;  // the program folder --home names; empty without it (UTF-8)
   std::vector<std::string> words(argv + 1, argv + argc);
   std::size_t i = 0;
   for (; i < words.size(); ++i) {
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarvex-cli: %s needs a value\n", w.c_str());
         return 2;
       }
-      (w == "--home" ? context.home : context.cookie) = words[++i];
+      (w == "--home" ? home : context.cookie) = words[++i];
       continue;
     }
     if (!w.empty() && w[0] == '-') {
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
       print_command_help(c);
       return 0;
     }
-    context.places = zarvex::find_places(context.home);
+    context.places = zarvex::find_places(home);
     return c.run(context, args);
   }
   std::fprintf(stderr, "zarvex-cli: unknown command '%s' (see --help)\n", name.c_str());

@@ -63,8 +63,6 @@ int main(int argc, char** argv) {
     const QString& word = words[i];
     if (word == QLatin1String("--home") && i + 1 < words.size()) {
       home = words[++i].toStdString();
-      while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
     } else {
       // An option not understood must not start the program against the real service.
       std::fprintf(stderr, "zarvex: unknown option %s\n", qPrintable(word));

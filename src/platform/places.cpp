@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -38,7 +39,8 @@ std::string absolute_or(const std::string& folder, const std::string& fallback) 
 }
 
 // The first line `xdg-user-dir MUSIC` prints; empty when it is missing or fails. The answer
-// comes at once (the tool reads one small file), so the read stops after a few seconds anyway.
+// comes at once (the tool reads one small file); a tool whose output has not ended after a few
+// seconds is killed and its answer counts as none, so start-up does not hang on it.
 std::string ask_xdg_user_dir() {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
@@ -54,6 +56,7 @@ std::string ask_xdg_user_dir() {
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);
   std::string answer;
+  bool output_ended = false;
   if (spawned == 0) {
     pollfd wait_for{pipe_ends[0], POLLIN, 0};
     for (int round = 0; round < 50 && answer.size() < 4096; ++round) {
@@ -61,16 +64,21 @@ std::string ask_xdg_user_dir() {
       char buffer[512];
       const ssize_t n = ::read(pipe_ends[0], buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        output_ended = n == 0;
+        break;
+      }
       answer.append(buffer, static_cast<std::size_t>(n));
     }
   }
   ::close(pipe_ends[0]);
   if (spawned != 0) return {};
+  // Still writing, or silent without ending: waiting for it could take forever.
+  if (!output_ended) ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  if (!output_ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   const std::size_t line_end = answer.find('\n');
   if (line_end != std::string::npos) answer.resize(line_end);
   return answer;

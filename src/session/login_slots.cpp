@@ -26,11 +26,6 @@ void LoginSlots::abandon_completion() {
   busy_ = false;
 }
 
-void LoginSlots::restore(LoginResult remembered) {
-  result_ = std::move(remembered);
-  result_.ok = true;
-}
-
 void LoginSlots::clear() {
   result_ = LoginResult{};
 }

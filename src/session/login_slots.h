@@ -22,13 +22,12 @@ class LoginSlots {
   // finish_completion (or calls abandon_completion when it cannot). Until then every further
   // change is ignored.
   bool begin_completion(std::string_view address);
-  // Derives g_tk and uin from the cookie text and marks the login as completed.
+  // Derives g_tk and uin from the cookie text and marks the login as completed. A login
+  // remembered from an earlier run is brought back the same way.
   void finish_completion(std::string cookie);
   // The window went away while the cookie text was being read; the slots stay as they were.
   void abandon_completion();
 
-  // A login remembered from an earlier run counts as the last completed one.
-  void restore(LoginResult remembered);
   // Signed out: as if no login had ever completed.
   void clear();
 

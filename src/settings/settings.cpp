@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "settings/ini_file.h"
+#include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {
@@ -46,10 +47,7 @@ bool is_blank_text(std::string_view s) {
 
 // "gbk" in any letter case keeps the old form; every other value is the default.
 std::string lrc_code_of(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower == "gbk" ? "gbk" : "utf-8";
+  return ascii_lower(text) == "gbk" ? "gbk" : "utf-8";
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ void MainWindow::on_created() {
   // The login of the last run, remembered: signed in without the login window.
   if (restore_sign_in(session_, avatar_, process_login_slots(), login_folder())) {
     set_status_text(status_login, qt_from_gbk(login_state_text(session_, endpoints_)));
-    if (search_edit_->text() == search_placeholder_text()) search_edit_->clear();
+    search_box_clicked(search_edit_);
   }
   // A task made anew (a failed one started again, an unfinished download found in the folder)
   // asks for its address on a worker: the list's buttons and timer never wait on the network.

@@ -71,7 +71,6 @@ class MainWindow : public QWidget {
   // Batch mode ("开启批量下载" / "关闭批量下载"): check boxes in both song lists, and under each
   // list "全选", "全不选" and "下载选中".
   void set_batch_mode(bool on);
-  bool batch_mode() const { return batch_mode_; }
   // "下载选中" under list `source` (1 search, 2 playlist songs): the song pop-up asks the quality
   // once for every checked song of that list.
   void download_checked(int source);

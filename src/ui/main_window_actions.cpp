@@ -32,8 +32,7 @@ void MainWindow::connect_controls() {
   connect(avatar_, &ClickLabel::clicked, this, [this] {
     sign_in(this, session_, endpoints_, avatar_, ui_, process_login_slots(), login_folder());
     // The invitation to log in has done its job; the box is left empty for a keyword.
-    if (session_.logged_in() && search_edit_->text() == search_placeholder_text())
-      search_edit_->clear();
+    if (session_.logged_in()) search_box_clicked(search_edit_);
   });
   connect(status_bar_, &StatusBar::clicked, this, [this] { open_status_address(); });
   connect(progress_timer_, &QTimer::timeout, this,
@@ -72,10 +71,9 @@ void MainWindow::connect_pop_ups() {
   connect(menu_window_, &MenuWindow::help_chosen, this, [this] { show_help(); });
   connect(menu_window_, &MenuWindow::exit_chosen, this, [this] { confirm_exit(); });
   connect(menu_window_, &MenuWindow::sign_out_chosen, this, [this] {
-    menu_window_->hide();
     sign_out(session_, avatar_, ui_, process_login_slots(), login_folder());
     // Signed out, an empty search box invites the user to log in again.
-    if (search_edit_->text().isEmpty()) search_edit_->setText(search_placeholder_text());
+    search_box_focus_lost(search_edit_, false);
   });
 
   connect(download_view_, &ListView::right_clicked, this,
@@ -156,7 +154,8 @@ void MainWindow::choose_playlist(int position) {
 }
 
 void MainWindow::choose_quality(int quality) {
-  // Giving the main window the focus deactivates the pop-up, which hides it.
+  // The main window takes the focus back. A click on the pop-up's item has hidden the pop-up
+  // already; a call from elsewhere hides it here.
   activateWindow();
   song_popup_->hide();
   if (popup_for_checked_) {

@@ -118,7 +118,6 @@ void MainWindow::start_batch(int quality, const std::vector<SongRow>& songs) {
 
 void MainWindow::copy_song_info() {
   activateWindow();
-  song_popup_->hide();
   SongList* list = popup_list();
   if (list == nullptr) return;
   // In batch mode the checked songs, else the song of the selected row.

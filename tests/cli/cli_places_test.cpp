@@ -5,19 +5,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "support/cli_runner.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 namespace zarvex {
 namespace {
 
 using test::CliRun;
+using test::ScopedVariable;
 
 TEST(CliHelp, VersionAndEveryCommandsHelp) {
   const CliRun version = test::run_cli({"--version"});
@@ -51,29 +52,6 @@ TEST(CliHelp, VersionAndEveryCommandsHelp) {
     }
   }
 }
-
-// Sets an environment variable for the child processes of one test, and puts it back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST(CliPlaces, WithoutHomeTheUsersFoldersHoldSettingsAndSongs) {
   test::ScratchFolder user;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 namespace zarvex {
@@ -51,6 +53,33 @@ TEST(Places, InstalledFollowTheUsersFolders) {
     EXPECT_FALSE(places.portable) << c.name;
     EXPECT_EQ(places.settings_file, c.settings_file) << c.name;
     EXPECT_EQ(places.login_folder, c.login_folder) << c.name;
+    EXPECT_EQ(places.download_folder, c.download_folder) << c.name;
+  }
+}
+
+// The music folder is what xdg-user-dir (the first on the PATH) answers, when it ends well. One
+// that fails, or answers and then never ends, leaves the default folder; start-up goes on.
+TEST(Places, MusicFolderIsWhatXdgUserDirAnswersWhenItEnds) {
+  test::ScratchFolder user;
+  struct Case {
+    const char* name;
+    const char* script;  // after "#!/bin/sh"
+    std::string download_folder;
+  };
+  const std::vector<Case> cases = {
+      {"answers", "echo /srv/Musik\n", "/srv/Musik/Zarvex"},
+      {"fails", "echo /srv/Musik\nexit 1\n", user.file("Music/Zarvex")},
+      // Waited for instead of killed, the tool ends after its sleep and its answer counts.
+      {"answers and hangs", "echo /srv/Musik\nexec sleep 120\n", user.file("Music/Zarvex")},
+  };
+  const char* path = std::getenv("PATH");
+  test::ScopedVariable home("HOME", user.path());
+  test::ScopedVariable search_path("PATH", user.file("bin") + ":" + (path ? path : "/usr/bin"));
+  for (const Case& c : cases) {
+    const std::string tool =
+        user.put_text("bin/xdg-user-dir", std::string("#!/bin/sh\n") + c.script);
+    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    const Places places = installed_places(current_place_environment());
     EXPECT_EQ(places.download_folder, c.download_folder) << c.name;
   }
 }

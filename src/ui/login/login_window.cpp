@@ -152,10 +152,6 @@ void LoginWindow::certificate_error(const QWebEngineCertificateError& error) {
   }
 }
 
-LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results) {
-  return run_login(parent, endpoints, results, login_profile());
-}
-
 LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results,
                       LoginProfile& profile) {
   {

@@ -60,9 +60,7 @@ class LoginWindow : public QDialog {
 
 // Shows the login window as a modal window and waits until it is closed; then returns copies of
 // the slots, whether or not this attempt completed (the last completed login's values, or
-// empty texts and false when none ever completed).
-LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results);
-// The same with the browser profile given.
+// empty texts and false when none ever completed). The browser keeps its cookies in `profile`.
 LoginResult run_login(QWidget* parent, const Endpoints& endpoints, LoginSlots& results,
                       LoginProfile& profile);
 

@@ -48,11 +48,6 @@ void show_round_avatar(const std::string& picture, QLabel* avatar_box) {
 
 }  // namespace
 
-void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
-             Ui& ui) {
-  sign_in(parent, session, endpoints, avatar_box, ui, process_login_slots());
-}
-
 std::string login_state_text(const Session& session, const Endpoints& endpoints) {
   return endpoints.site_login && session.snapshot().site_key.empty()
              ? texts().logged_in_without_site
@@ -94,7 +89,8 @@ bool restore_sign_in(Session& session, QLabel* avatar_box, LoginSlots& results,
   if (!stored) return false;
   session.store(stored->uin, stored->cookie, stored->g_tk);
   session.set_logged_in(true);
-  results.restore({stored->cookie, stored->g_tk, stored->uin, true});
+  // The saved account number and g_tk were derived from this cookie text when it completed.
+  results.finish_completion(stored->cookie);
   // The browser's profile, and with it the web engine, starts only with the next login window.
   show_round_avatar(stored->avatar_png, avatar_box);
   return true;

@@ -16,11 +16,8 @@ namespace zarvex {
 
 // The click on the avatar box `avatar_box` (图片框_头像). When a login completed earlier, the
 // user is asked first whether to log in again; No changes nothing. Runs on the GUI thread and
-// returns when the login window has closed and the picture is shown.
-void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
-             Ui& ui);
-
-// The same with the login result slots given (the one above uses the process's own).
+// returns when the login window has closed and the picture is shown. `results` are the login
+// result slots (the program uses the process's own).
 void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
              Ui& ui, LoginSlots& results);
 
