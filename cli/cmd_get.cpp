@@ -23,7 +23,7 @@
 #include "download/download_list.h"
 #include "download/download_manager.h"
 #include "download/download_start.h"
-#include "download/program_engine.h"
+#include "queue/program_engine.h"
 #include "download/service_song_service.h"
 #include "platform/codepage.h"
 #include "service/quality.h"

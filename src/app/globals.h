@@ -7,7 +7,7 @@
 #include <string>
 
 #include "download/download_manager.h"
-#include "download/program_engine.h"
+#include "queue/program_engine.h"
 #include "platform/ui_port.h"
 #include "service/endpoints.h"
 #include "service/playlists.h"

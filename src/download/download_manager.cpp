@@ -9,7 +9,7 @@
 #include "download/download_start.h"
 #include "download/file_naming.h"
 #include "download/finished_list.h"
-#include "download/song_origin.h"
+#include "queue/song_origin.h"
 #include "engine/partial_file.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"

@@ -16,8 +16,8 @@
 
 #include "download/song_service.h"
 #include "download/song_tagger.h"
-#include "download/task_engine.h"
-#include "download/task_progress.h"
+#include "queue/task_engine.h"
+#include "queue/task_progress.h"
 #include "platform/list_table.h"
 #include "platform/ui_port.h"
 #include "settings/settings.h"
@@ -84,7 +84,7 @@ class DownloadManager {
   // Creates the engine task from `size` (what a size request of `url` answered; no request is
   // made) and appends its row; the task number, or -1 (after the message
   // "哎呀呀，创建下载任务失败了") when the engine refused it.
-  // `note` says what the download is of (download/song_origin.h).
+  // `note` says what the download is of (queue/song_origin.h).
   int admit_task(const std::string& url, const SizeProbe& size, const std::string& path,
                  const std::string& base_name, bool start_now, const std::string& note = {});
   // Appends a waiting row ("等待下载") for the song at `url` whose size request is still to be

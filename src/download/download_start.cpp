@@ -2,7 +2,7 @@
 
 #include "download/file_naming.h"
 #include "download/lyric_file.h"
-#include "download/song_origin.h"
+#include "queue/song_origin.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "service/quality.h"

@@ -15,7 +15,7 @@
 #include "download/download_list.h"
 #include "download/download_manager.h"
 #include "download/download_start.h"
-#include "download/program_engine.h"
+#include "queue/program_engine.h"
 #include "engine_test_support.h"
 #include "net/http.h"
 #include "platform/codepage.h"

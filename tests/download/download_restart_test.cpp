@@ -16,7 +16,7 @@
 
 #include "download/download_list.h"
 #include "download/download_manager.h"
-#include "download/song_origin.h"
+#include "queue/song_origin.h"
 #include "engine/engine.h"
 #include "engine/partial_file.h"
 #include "platform/codepage.h"

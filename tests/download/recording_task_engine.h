@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "download/task_engine.h"
+#include "queue/task_engine.h"
 #include "platform/file_system.h"
 
 namespace zarvex::test {

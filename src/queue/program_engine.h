@@ -1,12 +1,12 @@
 #pragma once
-// The program's download engine behind the TaskEngine operations the download list uses.
+// The program's download engine behind the TaskEngine operations the download queue uses.
 
 #include <chrono>
 #include <memory>
 
-#include "download/task_engine.h"
 #include "engine/engine.h"
 #include "net/http_options.h"
+#include "queue/task_engine.h"
 
 namespace zarvex {
 
@@ -19,17 +19,20 @@ class ProgramEngine : public TaskEngine {
       : engine_(std::make_unique<DownloadEngine>(http)), full_line_(full_line) {}
 
   SizeProbe probe_size(const std::string& url) override { return engine_->probe_size(url); }
-  int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                  int thread_count, ReportRoutine report, bool start_now,
-                  const std::string& note) override {
+  TaskCreation create_task(const std::string& url, const SizeProbe& size, const std::string& path,
+                           int thread_count, ReportRoutine report, bool start_now,
+                           const std::string& note) override {
     // Our paths always name the file.
-    return engine_
-        ->make_task({url, size, path, true, thread_count, std::move(report), start_now, full_line_},
-                    {note})
-        .task;
+    return engine_->make_task(
+        {url, size, path, true, thread_count, std::move(report), start_now, full_line_}, {note});
   }
   void pause_task(int task) override { engine_->pause_task(task); }
   void resume_task(int task) override { engine_->resume_task(task); }
+  bool end_task(int task) override {
+    engine_->stop_task(task);
+    // A stop ends the job after the piece each connection is writing.
+    return engine_->wait_task(task, std::chrono::seconds(10));
+  }
   void end_all() override {
     engine_->stop_all();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

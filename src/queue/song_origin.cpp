@@ -1,4 +1,4 @@
-#include "download/song_origin.h"
+#include "queue/song_origin.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "download/task_progress.h"
+#include "queue/task_progress.h"
 
 namespace zarvex {
 namespace {
@@ -20,19 +20,17 @@ void TaskProgressList::on_task_progress(const TaskReport& report) {
   if (record == nullptr) return;
   record->total_size = report.total;
   record->bytes_done = report.done;
-  if (report.kind == ReportKind::failed ||
-      (report.kind == ReportKind::finished && report.done != report.total)) {
+  if (report.kind == ReportKind::failed) {
     record->failed = true;
+    record->failure = report.failure;
+  } else if (report.kind == ReportKind::finished) {
+    record->finished = report.done == report.total;
+    record->failed = !record->finished;
+    if (record->failed) {
+      record->failure = {FailureCause::connection, 0, 0, 0,
+                         "the download ended short of the file's size"};
+    }
   }
-}
-
-void TaskProgressList::admit(int task, std::string url, std::string path, std::string note) {
-  std::lock_guard lock(mutex_);
-  TaskProgress* record = slot(task);
-  if (record == nullptr) return;
-  record->url = std::move(url);
-  record->path = std::move(path);
-  record->note = std::move(note);
 }
 
 std::optional<TaskProgress> TaskProgressList::get(int task) const {
