@@ -1,7 +1,8 @@
 #pragma once
 // Why a task could not be made or why its job failed, as a value a front end can put into its
 // own words: the cause, and the figures and system text that go with it. The engine fills it
-// where it meets the failure; `detail` is the system's or libcurl's own text (UTF-8, no control
+// where it meets the failure, the song start where the service gives a song no address;
+// `detail` is the system's, libcurl's or the service's own text (UTF-8, no control
 // characters), kept for causes without figures of their own.
 
 #include <cstdint>
@@ -17,6 +18,7 @@ enum class FailureCause {
   refused,            // the media host answered with an error status (http_status)
   connection,         // the connection failed; detail is libcurl's reason
   file_changed,       // the server's file is no longer the one being downloaded
+  no_address,         // the music service gave the song no address; detail is its reason
   other,              // anything else; detail says what
 };
 
