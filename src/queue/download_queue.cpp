@@ -43,6 +43,7 @@ void DownloadQueue::set_routines(QueueRoutines routines, Runner run) {
 }
 
 void DownloadQueue::set_on_change(std::function<void()> listener) {
+  std::lock_guard lock(listener_mutex_);
   on_change_ = std::move(listener);
 }
 
@@ -55,7 +56,12 @@ void DownloadQueue::changed() {
     std::lock_guard lock(mutex_);
     last_change_ = std::chrono::steady_clock::now();
   }
-  if (on_change_) on_change_();
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(listener_mutex_);
+    listener = on_change_;
+  }
+  if (listener) listener();
 }
 
 DownloadQueue::Slot* DownloadQueue::find(int id) {

@@ -161,7 +161,8 @@ class DownloadQueue {
   std::function<QueueLimits()> limits_;
   QueueRoutines routines_;
   Runner run_;
-  std::function<void()> on_change_;
+  std::mutex listener_mutex_;
+  std::function<void()> on_change_;  // guarded by listener_mutex_
   std::function<void()> task_end_listener_;
   TaskProgressList progress_;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/list_table.h"
+#include "ui/list_table.h"
 #include "service/playlists.h"
 
 namespace zarvex {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/list_table.h"
+#include "ui/list_table.h"
 #include "service/song_row.h"
 
 namespace zarvex {

@@ -1,4 +1,4 @@
-#include "platform/list_table.h"
+#include "ui/list_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/list_table.h"
+#include "ui/list_table.h"
 
 #include <utility>
 
@@ -20,7 +20,7 @@ std::size_t ListTable::add_row(std::vector<std::string> cells, int image) {
   std::size_t index;
   {
     std::lock_guard lock(mutex_);
-    rows_.push_back(ListRow{std::move(cells), image});
+    rows_.push_back(ListRow{std::move(cells), image, {}});
     index = rows_.size() - 1;
   }
   notify();

@@ -1,6 +1,7 @@
 #pragma once
-// The contents of one list view: rows of GBK cell texts, an image index per row and the
-// selected row. Workers and the GUI thread share a table; every call locks it, and the
+// The contents of one list view of the window: rows of GBK cell texts, an image index and a
+// tooltip per row, and the selected row. The window's own display table: the core hands it typed
+// records, and the window builds the rows from them. Workers and the GUI thread share a table; every call locks it, and the
 // change callback runs after the lock is released so a view may read the table from it.
 
 #include <cstddef>
@@ -14,6 +15,7 @@ namespace zarvex {
 struct ListRow {
   std::vector<std::string> cells;  // GBK texts, one per column
   int image = -1;                  // index into the view's image list; -1 shows none
+  std::string tooltip;             // GBK; shown over every cell of the row when not empty
 };
 
 class ListTable {
