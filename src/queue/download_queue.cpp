@@ -243,6 +243,7 @@ StepResult DownloadQueue::step(Pacing pacing) {
   StepResult result;
   std::vector<int> waiting;
   bool any_change = false;
+  int free_slots = 0;
   {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
@@ -289,16 +290,16 @@ StepResult DownloadQueue::step(Pacing pacing) {
       if (!(e == before)) any_change = true;
       ++it;
     }
-    const int free = limits_().downnum - running;
-    const std::size_t starts =
-        free <= 0 ? 0 : (pacing == Pacing::one_per_tick ? 1 : static_cast<std::size_t>(free));
-    if (waiting.size() > starts) waiting.resize(starts);
+    free_slots = limits_().downnum - running;
   }
   for (const QueueEntry& e : result.finished) {
     if (routines_.finished) routines_.finished(e);
   }
-  for (int id : waiting) {
-    run(id);
+  // The window tries its first waiting entry; the terminal fills every free slot, going on
+  // past an entry whose task could not be made.
+  for (std::size_t i = 0; i < waiting.size() && free_slots > 0; ++i) {
+    if (pacing == Pacing::one_per_tick && i > 0) break;
+    if (run(waiting[i])) --free_slots;
     any_change = true;
   }
   if (any_change) changed();

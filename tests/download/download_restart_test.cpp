@@ -20,7 +20,7 @@
 #include "engine/engine.h"
 #include "engine/partial_file.h"
 #include "platform/codepage.h"
-#include "recording_task_engine.h"
+#include "queue/recording_task_engine.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
@@ -48,7 +48,7 @@ class FreshAddresses : public SongService {
   SizeProbe probe_size(const std::string&) override {
     std::lock_guard lock(mutex_);
     threads.push_back(std::this_thread::get_id());
-    return SizeProbe{true, true, 200, 3 * kBlockSize, "", "", ""};
+    return SizeProbe{true, true, 200, 3 * kBlockSize, "", "", "", ""};
   }
   std::string fetch_lyrics(const std::string&) override { return {}; }
 
@@ -247,7 +247,7 @@ TEST_F(DownloadRestartTest, FailedTaskIsMadeAgainOnTheRunnerWithAFreshAddress) {
   make();
   const SongOrigin song{2, "5", "mid5", "media5", "five", "five", "", "", ""};
   manager_->admit_task("http://127.0.0.1:1/old?vkey=expired",
-                       SizeProbe{true, true, 200, 3 * kBlockSize, "", "", ""},
+                       SizeProbe{true, true, 200, 3 * kBlockSize, "", "", "", ""},
                        folder_ + "/five.mp3", "five", true, encode_song_origin(song));
   engine_->report(1, ReportKind::failed, 0, 0);
   manager_->tick();

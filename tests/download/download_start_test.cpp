@@ -10,7 +10,7 @@
 #include "download/download_list.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
-#include "recording_task_engine.h"
+#include "queue/recording_task_engine.h"
 #include "service/quality.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
@@ -44,8 +44,8 @@ class ScriptedSongService : public SongService {
     std::lock_guard lock(mutex_);
     ++probes_;
     if (probe_answer == -2) return SizeProbe{};
-    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, "", "", ""};
-    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, "", "", ""};
+    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, "", "", "", ""};
+    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, "", "", "", ""};
   }
   std::string fetch_lyrics(const std::string& song_id) override {
     std::lock_guard lock(mutex_);

@@ -35,24 +35,28 @@ class RecordingTaskEngine : public TaskEngine {
       hook = on_probe_;
     }
     if (hook) hook();
-    return SizeProbe{true, true, 200, 1000, "", "", ""};
+    return SizeProbe{true, true, 200, 1000, "", "", "", ""};
   }
-  int create_task(const std::string& url, const SizeProbe& size, const std::string& path,
-                  int thread_count, ReportRoutine report, bool start_now,
-                  const std::string& note) override {
+  TaskCreation create_task(const std::string& url, const SizeProbe& size,
+                           const std::string& path, int thread_count, ReportRoutine report,
+                           bool start_now, const std::string& note) override {
     std::lock_guard lock(mutex_);
     if (refuse_next_) {
       refuse_next_ = false;
-      return -1;
+      return {-1, path, "not enough free space", {FailureCause::no_space, 5000000, 0, 0, {}}};
     }
     std::ofstream(native_path(path), std::ios::binary | std::ios::trunc);
     created_.push_back({url, path, size, thread_count, start_now, std::move(report), note});
     int task = static_cast<int>(created_.size());
     log_.push_back((start_now ? "create+" : "create-") + std::to_string(task));
-    return task;
+    return {task, path, {}, {}};
   }
   void pause_task(int task) override { add("pause" + std::to_string(task)); }
   void resume_task(int task) override { add("resume" + std::to_string(task)); }
+  bool end_task(int task) override {
+    add("end" + std::to_string(task));
+    return true;
+  }
   void end_all() override { add("end"); }
 
   void refuse_next() {
@@ -60,13 +64,14 @@ class RecordingTaskEngine : public TaskEngine {
     refuse_next_ = true;
   }
   // Calls task's report routine as the engine's threads would.
-  void report(int task, ReportKind kind, std::int64_t total, std::int64_t done) {
+  void report(int task, ReportKind kind, std::int64_t total, std::int64_t done,
+              TaskFailure failure = {}) {
     ReportRoutine routine;
     {
       std::lock_guard lock(mutex_);
       routine = created_.at(static_cast<std::size_t>(task) - 1).report;
     }
-    routine(TaskReport{task, kind, total, done});
+    routine(TaskReport{task, kind, total, done, std::move(failure)});
   }
   // Called on the requesting thread by every size request, as a network request would block.
   void on_probe(std::function<void()> hook) {
@@ -82,7 +87,7 @@ class RecordingTaskEngine : public TaskEngine {
     std::lock_guard lock(mutex_);
     return created_;
   }
-  // "create+N" / "create-N" (running / paused), "pauseN", "resumeN", in order; take() empties.
+  // "create+N" / "create-N" (running / paused), "pauseN", "resumeN", "endN", in order; take() empties.
   std::vector<std::string> take() {
     std::lock_guard lock(mutex_);
     return std::exchange(log_, {});
