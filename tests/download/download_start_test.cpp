@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "download/download_list.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
+#include "queue/queue_view.h"
 #include "queue/recording_task_engine.h"
 #include "service/quality.h"
 #include "settings/ini_file.h"
@@ -128,9 +128,8 @@ TEST_F(DownloadStartTest, NamesTheFileByTheSettings) {
     EXPECT_EQ(engine_->created().back().url,
               "http://127.0.0.1:1/Q" + std::to_string(c.quality) + "media_Song");
     // The row shows the base name, without extension.
-    const auto last = manager().download_list().rows().back();
-    EXPECT_EQ(last.cells[download_name] + std::string(quality_info(c.quality)->file_extension),
-              c.file);
+    const QueueEntry last = manager().queue().entries().back();
+    EXPECT_EQ(last.name + std::string(quality_info(c.quality)->file_extension), c.file);
   }
   EXPECT_TRUE(ui_.calls().empty());
   // One guid per download, 13 digits, asked with the row's own mid.
@@ -209,7 +208,8 @@ TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
     const int probes = service_.probes_;
     const StartResult r = start(4, song_row("Paid", "Singer", "A"));
     EXPECT_EQ(r.outcome, StartOutcome::refused);
-    EXPECT_EQ(r.task, -1);
+    EXPECT_EQ(r.id, 0);
+    EXPECT_EQ(r.failure.cause, FailureCause::no_address);
     ASSERT_FALSE(ui_.calls().empty());
     const std::string shown = utf8_from_gbk(ui_.calls().back().text);
     EXPECT_EQ(shown.rfind("《Paid》无法下载：", 0), 0u) << shown;
@@ -218,7 +218,7 @@ TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
   }
   EXPECT_TRUE(service_.lyric_ids_.empty());
   EXPECT_TRUE(engine_->created().empty());
-  EXPECT_EQ(manager_->download_list().row_count(), 0u);
+  EXPECT_EQ(manager_->queue().size(), 0u);
   EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.flac"));
   EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.lrc"));
 }
@@ -258,8 +258,7 @@ TEST_F(DownloadStartTest, AdmitsRunningUpToTheLimitThenWaiting) {
     start(1, song_row(name, "s", "x"));
   EXPECT_EQ(engine_->take(), (std::vector<std::string>{"create+1", "create+2", "create-3"}));
   std::string statuses;
-  for (const auto& r : manager().download_list().rows())
-    statuses += r.cells[download_status] == status_running() ? "R" : "W";
+  statuses = test::state_letters(manager().queue());
   EXPECT_EQ(statuses, "RRW");
 }
 
@@ -286,8 +285,8 @@ TEST_F(DownloadStartTest, SongIsTaggedOnlyByTheTaskThatWillWriteIt) {
 
   const StartResult first = start(1, song_row("again", "s", "x"));
   ASSERT_EQ(first.outcome, StartOutcome::admitted);
-  engine_->report(first.task, ReportKind::failed, 0, 0);
-  m.tick();
+  engine_->report(m.queue().entry(first.id)->task, ReportKind::failed, 0, 0);
+  m.queue().step(Pacing::one_per_tick);
   fs::remove(path_of("again"));
   set("tags", "0");
   ASSERT_EQ(start(1, song_row("again", "s", "x")).outcome, StartOutcome::admitted);
@@ -312,17 +311,7 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
     std::string fetch_lyrics(const std::string& id) override { return s.fetch_lyrics(id); }
   };
   m.set_restart_routines(nullptr, [this] { return std::make_unique<Forward>(service_); });
-  const auto statuses = [&] {
-    std::string text;
-    for (const auto& r : m.download_list().rows()) {
-      const std::string& status = r.cells[download_status];
-      text += status == status_running()   ? "R"
-              : status == status_waiting() ? "W"
-              : status == status_failed()  ? "F"
-                                           : "?";
-    }
-    return text;
-  };
+  const auto statuses = [&] { return test::state_letters(m.queue()); };
 
   for (const char* name : {"a", "b", "c"}) {
     const StartResult r =
@@ -336,18 +325,18 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
                 .outcome,
             StartOutcome::exists);
 
-  m.refill_slots();
+  m.queue().step(Pacing::at_once);
   EXPECT_EQ(service_.probes_, 1);
   ASSERT_EQ(engine_->created().size(), 1u);
   EXPECT_EQ(engine_->created()[0].url, "http://127.0.0.1:1/Q1media_a");
   EXPECT_EQ(engine_->created()[0].size.length, 1000);
   EXPECT_TRUE(engine_->created()[0].start_now);
   EXPECT_EQ(statuses(), "RWW");
-  m.refill_slots();
+  m.queue().step(Pacing::at_once);
   EXPECT_EQ(service_.probes_, 1) << "no size request while the slot is taken";
 
   engine_->report(1, ReportKind::finished, 1000, 1000);
-  ASSERT_EQ(m.refill_slots().size(), 1u);
+  ASSERT_EQ(m.queue().step(Pacing::at_once).finished.size(), 1u);
   EXPECT_EQ(service_.probes_, 2);
   EXPECT_EQ(engine_->created().size(), 2u);
   EXPECT_EQ(statuses(), "RW");
@@ -355,7 +344,7 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
   // The media host refusing the size request fails the row with the start's message.
   service_.probe_answer = -1;
   engine_->report(2, ReportKind::finished, 1000, 1000);
-  ASSERT_EQ(m.refill_slots().size(), 1u);
+  ASSERT_EQ(m.queue().step(Pacing::at_once).finished.size(), 1u);
   EXPECT_EQ(service_.probes_, 3);
   EXPECT_EQ(engine_->created().size(), 2u);
   EXPECT_EQ(statuses(), "F");
@@ -440,7 +429,7 @@ TEST_F(DownloadStartTest, SameSongChosenTwiceAtOnceMakesOneTask) {
     admitted += r.outcome == StartOutcome::admitted;
   EXPECT_EQ(admitted, 1);
   EXPECT_EQ(engine_->created().size(), 1u);
-  EXPECT_EQ(manager_->download_list().row_count(), 1u);
+  EXPECT_EQ(manager_->queue().size(), 1u);
 }
 
 }  // namespace
