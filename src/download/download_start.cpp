@@ -74,6 +74,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
       resolve_song_media(manager, service, quality, song.mid, song.media_mid, song.title, size_now);
   if (media.outcome != StartOutcome::admitted) {
     result.outcome = media.outcome;
+    result.failure = media.failure;
     return result;
   }
   const std::string& address = media.address;

@@ -223,7 +223,7 @@ TEST_F(DownloadRestartTest, PausedOrDeletedWhileItsAddressIsAskedFor) {
   EXPECT_EQ(statuses(), "PR");
   ASSERT_EQ(held_.routines.size(), 2u);
   ui_.answer(true);
-  EXPECT_TRUE(manager_->delete_task(1));
+  EXPECT_TRUE(manager_->delete_task(test::id_at(manager_->queue(), 1)));
   held_.run_elsewhere();
   // The paused one is made paused (it takes its file when started); the deleted one not at all.
   EXPECT_EQ(engine_->take(), std::vector<std::string>{"create-1"});
@@ -260,7 +260,10 @@ TEST_F(DownloadRestartTest, FailedTaskIsMadeAgainOnTheRunnerWithAFreshAddress) {
   manager_->queue().start(test::id_at(manager_->queue(), 0));
   held_.run_elsewhere();
   EXPECT_EQ(statuses(), "F");
-  EXPECT_EQ(ui_.texts_of("message"), std::vector<std::string>{g("哎呀呀，创建下载任务失败了")});
+  // The entry carries why; the window words it (no box from the core).
+  EXPECT_TRUE(ui_.texts_of("message").empty());
+  EXPECT_TRUE(manager_->queue().entries().at(0).failed_at_creation);
+  EXPECT_EQ(manager_->queue().entries().at(0).failure.cause, FailureCause::no_space);
   manager_->queue().start(test::id_at(manager_->queue(), 0));
   held_.run_elsewhere();
   EXPECT_EQ(statuses(), "R");

@@ -92,6 +92,12 @@ class DownloadStartTest : public ::testing::Test {
     manager_->settings().load_settings();
     return *manager_;
   }
+  // The engine reports the admitted song's file complete and the queue takes it in.
+  void finish(const StartResult& r) {
+    const int task = manager().queue().entry(r.id)->task;
+    engine_->report(task, ReportKind::finished, 1000, 1000);
+    manager().queue().step(Pacing::at_once);
+  }
   StartResult start(int quality, const SongRow& row) {
     return start_song_download(manager(), service_, quality, row);
   }
@@ -237,7 +243,8 @@ TEST_F(DownloadStartTest, ListedTaskRefusesPartialFileIsContinued) {
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {
   set("downlrc", "1");
   service_.lyrics = "[00:01]first";
-  ASSERT_EQ(start(1, song_row("Song", "Singer", "A")).outcome, StartOutcome::admitted);
+  const StartResult first = start(1, song_row("Song", "Singer", "A"));
+  ASSERT_EQ(first.outcome, StartOutcome::admitted);
   std::ofstream(home_.path() + "/songs/Singer-Song.mp3", std::ios::binary) << "partial";
   service_.lyrics = "[00:01]second";
   const StartResult again = start(1, song_row("Song", "Singer", "A"));
@@ -246,6 +253,7 @@ TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {
   EXPECT_EQ(ui_.calls().back().icon, MessageIcon::information);
   EXPECT_EQ(read_file(home_.path() + "/songs/Singer-Song.mp3").value_or(""), "partial")
       << "untouched";
+  finish(first);
   EXPECT_EQ(read_file(home_.path() + "/songs/Singer-Song.lrc").value_or(""), "[00:01]first");
   EXPECT_EQ(engine_->created().size(), 1u);
   // Another quality is another file.
@@ -274,9 +282,10 @@ TEST_F(DownloadStartTest, SongIsTaggedOnlyByTheTaskThatWillWriteIt) {
     return m.tagger().tagged() + m.tagger().failed();
   };
 
-  ASSERT_EQ(start(1, song_row("deleted", "s", "x")).outcome, StartOutcome::admitted);
+  const StartResult deleted = start(1, song_row("deleted", "s", "x"));
+  ASSERT_EQ(deleted.outcome, StartOutcome::admitted);
   ui_.answer(true);
-  ASSERT_TRUE(m.delete_task(0));
+  ASSERT_TRUE(m.delete_task(deleted.id));
   EXPECT_EQ(tagging_tried("deleted"), 0);
 
   engine_->refuse_next();
@@ -354,7 +363,7 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
 }
 
 // UTF-8 without a byte-order mark by default, as Linux players read it; GBK with lrccode=gbk.
-TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeWhateverTheAdmission) {
+TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeOnceTheSongIsComplete) {
   set("downlrc", "1");
   set("nametype", "1");
   struct Case {
@@ -383,13 +392,19 @@ TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeWhateverTheAdmission) {
     const StartResult r = start(3, song_row(name, "s", "x", "id" + name));
     EXPECT_EQ(r.outcome, c.refuse ? StartOutcome::admit_failed : StartOutcome::admitted);
     const std::string lrc = home_.path() + "/songs/" + name + ".lrc";
+    // Written once the song is complete: a song the engine refused leaves none.
+    EXPECT_FALSE(fs::exists(lrc)) << name;
+    if (c.refuse) continue;
+    finish(r);
     ASSERT_TRUE(fs::exists(lrc)) << name;
     EXPECT_EQ(read_file(lrc).value_or(""), c.file) << name << ": no byte-order mark either";
   }
   EXPECT_EQ(service_.lyric_ids_, ids);
 
   set("downlrc", "0");
-  EXPECT_EQ(start(3, song_row("NoLyrics", "s", "x")).outcome, StartOutcome::admitted);
+  const StartResult without = start(3, song_row("NoLyrics", "s", "x"));
+  EXPECT_EQ(without.outcome, StartOutcome::admitted);
+  finish(without);
   EXPECT_FALSE(fs::exists(home_.path() + "/songs/NoLyrics.lrc"));
 }
 
@@ -411,6 +426,7 @@ TEST_F(DownloadStartTest, NamesThatCannotBeFiles) {
   ASSERT_EQ(r.outcome, StartOutcome::admitted);
   EXPECT_LT(r.base_name.size(), long_name.size());
   EXPECT_TRUE(fs::exists(native_path(r.path)));
+  finish(r);
   EXPECT_TRUE(fs::exists(native_path(home_.path() + "/songs/" + r.base_name + ".lrc")));
 }
 
