@@ -21,7 +21,7 @@
 
 #include "app/app.h"
 #include "cover_picture.h"
-#include "download/download_list.h"
+#include "ui/download_rows.h"
 #include "engine/partial_file.h"
 #include "media_host.h"
 #include "net/http.h"
@@ -172,8 +172,8 @@ struct Program {
   bool arrives(const std::string& base) {
     return QTest::qWaitFor(
         [&] {
-          return find_row(globals().downloads.finished_list(), 1, base) >= 0 &&
-                 globals().downloads.download_list().row_count() == 0;
+          return find_row(window().finished_rows().table(), 1, base) >= 0 &&
+                 window().download_rows().table().row_count() == 0;
         },
         150 * 1000);
   }
@@ -242,10 +242,10 @@ class DesktopEndToEndTest : public QObject {
     connect(shown, &QAbstractItemModel::rowsInserted, this, watch);
     connect(shown, &QAbstractItemModel::dataChanged, this, watch);
     connect(shown, &QAbstractItemModel::modelReset, this, watch);
-    ListTable& finished = globals.downloads.finished_list();
+    ListTable& finished = program.window().finished_rows().table();
     const std::string base = chosen.singer + "-" + chosen.title;
     const bool arrived = program.arrives(base);
-    QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+    QVERIFY2(arrived, describe(program.window().download_rows().table(), program.boxes).c_str());
     QVERIFY(contains(statuses, QStringLiteral("正在下载")));
     QCOMPARE(program.boxes.size(), std::size_t{1});  // no complaint on the way
 
@@ -284,7 +284,7 @@ class DesktopEndToEndTest : public QObject {
       return record ? std::count(record->done.begin(), record->done.end(), 1) : 0;
     };
     QVERIFY2(QTest::qWaitFor([&] { return recorded() >= 2; }, 60000),
-             describe(program.globals().downloads.download_list(), program.boxes).c_str());
+             describe(program.window().download_rows().table(), program.boxes).c_str());
 
     // The exit question, answered yes: the task stops with its record saved.
     QSignalSpy ended(&program.window(), &MainWindow::end_program_requested);
@@ -299,8 +299,8 @@ class DesktopEndToEndTest : public QObject {
 
     // The next start lists the download paused; the finished list does not show it.
     program.start(true);
-    ListTable& tasks = program.globals().downloads.download_list();
-    ListTable& finished = program.globals().downloads.finished_list();
+    ListTable& tasks = program.window().download_rows().table();
+    ListTable& finished = program.window().finished_rows().table();
     const int row = find_row(tasks, download_name, base);
     QVERIFY2(row >= 0, describe(tasks, program.boxes).c_str());
     QCOMPARE(tasks.cell(static_cast<std::size_t>(row), download_status), gbk("已暂停"));
@@ -477,7 +477,7 @@ class DesktopEndToEndTest : public QObject {
       if (row == without) continue;
       const SongRow& song = songs[static_cast<std::size_t>(row)];
       const bool arrived = program.arrives(song.singer + "-" + song.title);
-      QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+      QVERIFY2(arrived, describe(program.window().download_rows().table(), program.boxes).c_str());
     }
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
     int flac_files = 0;
@@ -701,7 +701,7 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.boxes[0].text,
              QStringLiteral("《窗台上的猫》无法下载：没有这首歌曲这个音质的下载权限（付费歌曲或"
                             "地区限制）"));
-    QCOMPARE(globals.downloads.download_list().row_count(), std::size_t{0});
+    QCOMPARE(program.window().download_rows().table().row_count(), std::size_t{0});
 
     // A free one arrives.
     QVERIFY(search_for(QStringLiteral("雨后的城市")));
@@ -711,7 +711,7 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY(choose_flac("雨后的城市"));
     const std::string base = chosen.singer + "-" + chosen.title;
     const bool arrived = program.arrives(base);
-    QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+    QVERIFY2(arrived, describe(program.window().download_rows().table(), program.boxes).c_str());
     QCOMPARE(program.boxes.size(), std::size_t{1});
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
     // Tagged (the default): the album's cover named by the gateway's answer, the FLAC frames
