@@ -56,10 +56,15 @@ void MainWindow::connect_controls() {
   connect(playlist_view_, &ListView::right_clicked, this, [this] { open_song_popup(2); });
 
   DownloadQueue& queue = downloads_.queue();
-  connect(start_all_button_, &QPushButton::clicked, this,
-          [this, &queue] { with_timer_held([&queue] { queue.start_all(); }); });
-  connect(pause_all_button_, &QPushButton::clicked, this,
-          [this, &queue] { with_timer_held([&queue] { queue.pause_all(); }); });
+  // The list shows the outcome at once.
+  connect(start_all_button_, &QPushButton::clicked, this, [this, &queue] {
+    with_timer_held([&queue] { queue.start_all(); });
+    show_downloads();
+  });
+  connect(pause_all_button_, &QPushButton::clicked, this, [this, &queue] {
+    with_timer_held([&queue] { queue.pause_all(); });
+    show_downloads();
+  });
   connect(open_folder_button_, &QPushButton::clicked, this,
           [this] { ui_.open_url(downloads_.settings().snapshot().setdir); });
 }

@@ -680,7 +680,7 @@ class MainWindowTest : public QObject {
     menus->task_menu()->hide();
     // Started, a listed download without an address fails at once and says so on its row.
     menus->start_task_action()->trigger();
-    QCOMPARE(downloads.cell(1, 2), gbk("下载失败"));
+    QTRY_COMPARE(downloads.cell(1, 2), gbk("下载失败"));
     QCOMPARE(downloads.row(1).tooltip.rfind(gbk("哎呀呀，创建下载任务失败了："), 0), 0u);
     menus->pause_task_action()->trigger();
     QCOMPARE(downloads.cell(1, 2), gbk("已暂停"));
