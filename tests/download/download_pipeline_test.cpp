@@ -14,6 +14,8 @@
 
 #include "download/download_manager.h"
 #include "download/download_start.h"
+#include "engine/partial_file.h"
+#include "platform/file_system.h"
 #include "queue/program_engine.h"
 #include "queue/queue_view.h"
 #include "engine_test_support.h"
@@ -245,6 +247,54 @@ TEST_F(DownloadPipelineTest, EndingWithTasksRunningLeavesNoReportBehind) {
   manager_->queue().step(Pacing::one_per_tick);
   manager_.reset();
   SUCCEED() << "the engine ended its jobs before the lists they report into";
+}
+
+}  // namespace
+}  // namespace zarvex
+
+namespace zarvex {
+namespace {
+
+// "删除任务" on a running download ends its job and takes its partial file: a later start
+// lists nothing of it, and the same song chosen again at once downloads afresh, byte for byte.
+TEST_F(DownloadPipelineTest, DeletedRunningTaskIsGoneAndTheSongStartsAfresh) {
+  standin::MediaOptions slow;
+  slow.rate_limit = 1000000;
+  test::TestMediaHost host(slow);
+  ASSERT_TRUE(host.ok());
+  HostSongService service(host);
+  make(3);
+  const StartResult first = start_song_download(*manager_, service, 1, song("del", "5000000"));
+  ASSERT_EQ(first.outcome, StartOutcome::admitted);
+  const std::string path = folder() + "del.mp3";
+  ASSERT_TRUE(tick_until(
+      [&] {
+        const auto entries = manager_->queue().entries();
+        return !entries.empty() && entries[0].bytes_done > 0;
+      },
+      [] {}));
+  ASSERT_TRUE(path_exists(partial_path(path)));
+
+  ui_.answer(true);
+  ASSERT_TRUE(manager_->delete_task(first.id));
+  EXPECT_EQ(manager_->queue().size(), 0u);
+  EXPECT_FALSE(path_exists(partial_path(path)));
+  EXPECT_FALSE(path_exists(record_path(path)));
+  EXPECT_FALSE(path_exists(path));
+  {
+    // The next start lists nothing of it.
+    test::RecordingUi other_ui;
+    DownloadManager restarted(home_.path(), std::make_unique<ProgramEngine>(HttpOptions{}),
+                              other_ui);
+    restarted.settings().load_settings();
+    EXPECT_EQ(restarted.list_unfinished_downloads(), 0u);
+  }
+
+  const StartResult again = start_song_download(*manager_, service, 1, song("del", "5000000"));
+  ASSERT_EQ(again.outcome, StartOutcome::admitted) << "the deleted task holds nothing";
+  ASSERT_TRUE(tick_until([&] { return manager_->queue().size() == 0; }, [] {}));
+  EXPECT_EQ(test::first_difference(path, test::test_file(5000000), 5000000), -1);
+  EXPECT_TRUE(ui_.texts_of("message").empty());
 }
 
 }  // namespace
