@@ -18,8 +18,8 @@
 #include "ui/login/sign_in.h"
 #include "ui/look.h"
 #include "ui/place.h"
-#include "ui/skin/shadow.h"
-#include "ui/skin/skin.h"
+#include "ui/decoration/shadow.h"
+#include "ui/decoration/skin.h"
 
 namespace zarvex {
 namespace {

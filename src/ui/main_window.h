@@ -22,7 +22,7 @@
 #include "service/playlists.h"
 #include "session/session.h"
 #include "download/song_service.h"
-#include "skin/memory_library.h"
+#include "program_image/memory_library.h"
 #include "ui/click_label.h"
 #include "ui/download_rows.h"
 #include "ui/list_view.h"

@@ -1,4 +1,4 @@
-#include "ui/skin/shadow.h"
+#include "ui/decoration/shadow.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "ui/skin/shadow_window.h"
+#include "ui/decoration/shadow_window.h"
 
 namespace zarvex {
 namespace {

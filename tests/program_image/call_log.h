@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "skin/memory_library.h"
+#include "program_image/memory_library.h"
 
 namespace zarvex::test {
 

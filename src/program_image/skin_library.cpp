@@ -1,4 +1,4 @@
-#include "skin/skin_library.h"
+#include "program_image/skin_library.h"
 
 namespace zarvex {
 

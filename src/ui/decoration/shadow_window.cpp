@@ -1,11 +1,11 @@
-#include "ui/skin/shadow_window.h"
+#include "ui/decoration/shadow_window.h"
 
 #include <QEvent>
 #include <QPainter>
 
 #include <utility>
 
-#include "ui/skin/shadow.h"
+#include "ui/decoration/shadow.h"
 
 namespace zarvex {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "skin/memory_library.h"
+#include "program_image/memory_library.h"
 
 namespace zarvex {
 

@@ -1,4 +1,4 @@
-#include "ui/skin/skin.h"
+#include "ui/decoration/skin.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "skin/skin_library.h"
+#include "program_image/skin_library.h"
 
 // Resources of a static library are linked only when something asks for them by name.
 static void load_skin_resource() {

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "skin/memory_library.h"
+#include "program_image/memory_library.h"
 
 namespace zarvex {
 

@@ -1,4 +1,4 @@
-#include "skin/memory_library.h"
+#include "program_image/memory_library.h"
 
 #include <gtest/gtest.h>
 
