@@ -40,9 +40,7 @@ DownloadManager::DownloadManager(std::string program_folder, std::unique_ptr<Tas
     : DownloadManager(portable_places(program_folder), std::move(engine), ui) {}
 
 DownloadManager::DownloadManager(Places places, std::unique_ptr<TaskEngine> engine, Ui& ui)
-    : settings_(std::move(places)),
-      ui_(ui),
-      queue_(std::move(engine), [this] {
+    : settings_(std::move(places)), ui_(ui), queue_(std::move(engine), [this] {
         const Settings s = settings_.snapshot();
         return QueueLimits{s.downnum, s.downth};
       }) {

@@ -2,9 +2,9 @@
 
 #include "download/file_naming.h"
 #include "download/lyric_file.h"
-#include "queue/song_origin.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
+#include "queue/song_origin.h"
 #include "service/quality.h"
 #include "text/text_codecs.h"
 
@@ -57,8 +57,7 @@ SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int
     return result;
   }
   if (ask_size) result.failure = probe_song_size(manager, service, result.address, result.size);
-  result.outcome =
-      result.failure.failed() ? StartOutcome::cannot_download : StartOutcome::admitted;
+  result.outcome = result.failure.failed() ? StartOutcome::cannot_download : StartOutcome::admitted;
   return result;
 }
 
@@ -108,10 +107,10 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     return result;
   }
   // The lyric file is written once the song is complete: a song that never arrives leaves none.
-  if (settings.downlrc) manager.expect_lyric_file(result.path, lyric_file_bytes(lyrics, settings.lrccode));
-  const SongOrigin origin{quality,          song.id,     song.mid,   song.media_mid,
-                          result.base_name, song.title,  song.singer, song.album,
-                          song.album_mid};
+  if (settings.downlrc)
+    manager.expect_lyric_file(result.path, lyric_file_bytes(lyrics, settings.lrccode));
+  const SongOrigin origin{quality,    song.id,     song.mid,   song.media_mid, result.base_name,
+                          song.title, song.singer, song.album, song.album_mid};
   // Told before the task exists, so no step can see it finish first.
   if (settings.tags) {
     manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,

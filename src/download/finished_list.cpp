@@ -94,8 +94,8 @@ std::vector<FinishedFile> list_finished_files(std::string_view folder) {
     if (format.empty()) continue;
     const std::string base = file_base_name(name, false);
     const std::int64_t size = file_size(join_folder(folder, name));
-    files.push_back({base, name, size < 0 ? 0 : size, std::string(format),
-                     with_lyrics.count(base) > 0});
+    files.push_back(
+        {base, name, size < 0 ? 0 : size, std::string(format), with_lyrics.count(base) > 0});
   }
   return files;
 }
@@ -150,7 +150,6 @@ std::string file_base_name(std::string_view path, bool with_extension) {
   }
   return std::string(name);
 }
-
 
 bool delete_finished_file(FinishedList& list, const FinishedFile& file, std::string_view setdir,
                           Ui& ui, const std::function<void(const std::string&)>& before_delete) {

@@ -1,7 +1,7 @@
 #pragma once
 // The finished-files list: the music files found in the download folder as typed records,
-// rebuilt from the folder on demand, and the deletion of one of them. The folder listing also serves the
-// duplicate check of a new download. Texts and paths are GBK; paths use "/".
+// rebuilt from the folder on demand, and the deletion of one of them. The folder listing also
+// serves the duplicate check of a new download. Texts and paths are GBK; paths use "/".
 
 #include <cstdint>
 #include <functional>

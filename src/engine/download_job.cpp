@@ -187,8 +187,8 @@ void DownloadJob::save_record_now(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   if (::fdatasync(file_.get()) != 0) {
     const int error = errno;
-    fail(write_failure(error, "cannot write " + partial_path(path_) + ": " +
-                                  write_error_text(error)));
+    fail(write_failure(error,
+                       "cannot write " + partial_path(path_) + ": " + write_error_text(error)));
   } else if (std::string error = save_record(path_, copy); !error.empty()) {
     fail(FailureCause::other, error);
   }
@@ -528,7 +528,8 @@ void DownloadJob::perform(Transfer& t) {
     t.verdict =
         rc == CURLE_ABORTED_BY_CALLBACK ? Transfer::Verdict::stopped : Transfer::Verdict::transient;
     if (rc != CURLE_ABORTED_BY_CALLBACK) {
-      t.curl_error = quoted_for_message(curl_error[0] != '\0' ? curl_error : curl_easy_strerror(rc));
+      t.curl_error =
+          quoted_for_message(curl_error[0] != '\0' ? curl_error : curl_easy_strerror(rc));
     }
   }
   // What arrived before the answer ended (early or not) is good and is kept.

@@ -34,7 +34,8 @@ bool usable_answer(const SizeProbe& size) {
 
 std::string refusal_text(const std::string& url, const SizeProbe& size) {
   if (!size.made) return "no request could be made for " + url;
-  if (!size.answered) return "no answer from " + url + (size.error.empty() ? "" : ": " + size.error);
+  if (!size.answered)
+    return "no answer from " + url + (size.error.empty() ? "" : ": " + size.error);
   return url + " answered with status " + std::to_string(size.status);
 }
 

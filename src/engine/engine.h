@@ -102,9 +102,9 @@ struct TaskRecording {
 };
 
 struct TaskCreation {
-  int task = -1;      // -1 when no task was made
-  std::string path;   // the completed path (GBK)
-  std::string error;  // why no task was made (UTF-8 text with native paths); empty otherwise
+  int task = -1;        // -1 when no task was made
+  std::string path;     // the completed path (GBK)
+  std::string error;    // why no task was made (UTF-8 text with native paths); empty otherwise
   TaskFailure failure;  // the same as a cause with its figures
 };
 

@@ -185,7 +185,8 @@ PartialFile take_partial_file(std::string_view path, const FileIdentity& identit
   if (::flock(part.file.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EWOULDBLOCK) {
-      return refuse({FailureCause::part_busy, 0, 0, 0, {}}, native + " is being written by another download");
+      return refuse({FailureCause::part_busy, 0, 0, 0, {}},
+                    native + " is being written by another download");
     }
     return refuse(failure_of_errno(error), system_text("cannot lock", native, error));
   }
@@ -219,13 +220,13 @@ PartialFile take_partial_file(std::string_view path, const FileIdentity& identit
     if (::statvfs(folder_of(native).c_str(), &space) == 0 &&
         static_cast<long double>(space.f_bavail) * space.f_frsize <
             static_cast<long double>(missing)) {
-      const auto free_bytes = static_cast<std::int64_t>(static_cast<long double>(space.f_bavail) *
-                                                        space.f_frsize);
+      const auto free_bytes =
+          static_cast<std::int64_t>(static_cast<long double>(space.f_bavail) * space.f_frsize);
       TaskFailure failure{FailureCause::no_space, missing, free_bytes, 0, {}};
       return refuse(std::move(failure), "not enough free space in " + folder_of(native) + ": " +
                                             std::to_string(missing / 1048576 + 1) +
-                                            " MiB needed, " +
-                                            std::to_string(free_bytes / 1048576) + " MiB free");
+                                            " MiB needed, " + std::to_string(free_bytes / 1048576) +
+                                            " MiB free");
     }
     if (::ftruncate(part.file.get(), static_cast<off_t>(identity.size)) != 0) {
       const int error = errno;

@@ -144,10 +144,10 @@ class DownloadQueue {
  private:
   struct Slot;
   static Slot slot_for(const Admission& admission);
-  Slot* find(int id);                   // under mutex_
-  const Slot* find(int id) const;       // under mutex_
-  int add(Slot slot);                   // under mutex_; the new id
-  int running_locked() const;           // under mutex_
+  Slot* find(int id);              // under mutex_
+  const Slot* find(int id) const;  // under mutex_
+  int add(Slot slot);              // under mutex_; the new id
+  int running_locked() const;      // under mutex_
   // Runs the entry: resumes its task, or has it made anew. Returns false when the task could
   // not be made on the caller's thread.
   bool run(int id);
@@ -167,8 +167,8 @@ class DownloadQueue {
   TaskProgressList progress_;
 
   mutable std::mutex mutex_;
-  std::vector<Slot> slots_;  // guarded; in list order
-  int last_id_ = 0;          // guarded
+  std::vector<Slot> slots_;                            // guarded; in list order
+  int last_id_ = 0;                                    // guarded
   std::chrono::steady_clock::time_point last_change_;  // guarded
   std::chrono::steady_clock::time_point last_step_;    // guarded
 

@@ -21,9 +21,8 @@ class TaskEngine {
   // could be made. `size` is what a size request of `url` answered; no request is made. `path`
   // is GBK. `note` (one line) is kept in the record of the task's partial file.
   virtual TaskCreation create_task(const std::string& url, const SizeProbe& size,
-                                   const std::string& path, int thread_count,
-                                   ReportRoutine report, bool start_now,
-                                   const std::string& note) = 0;
+                                   const std::string& path, int thread_count, ReportRoutine report,
+                                   bool start_now, const std::string& note) = 0;
   virtual void pause_task(int task) = 0;
   virtual void resume_task(int task) = 0;
   // Stops the task and waits (a bounded time) until its job has ended, so its partial file is

@@ -46,8 +46,8 @@ void renumber_rows(ListTable& table) {
 }
 
 DownloadRows::DownloadRows()
-    : table_({gbk("编号"), gbk("文件名"), gbk("状态"), gbk("大小"), gbk("下载进度"),
-              gbk("下载ID")}) {}
+    : table_(
+          {gbk("编号"), gbk("文件名"), gbk("状态"), gbk("大小"), gbk("下载进度"), gbk("下载ID")}) {}
 
 void DownloadRows::show(const std::vector<QueueEntry>& entries) {
   std::vector<ListRow> rows;
@@ -67,9 +67,9 @@ void DownloadRows::show(const std::vector<QueueEntry>& entries) {
   }
   // The selection stays with its entry.
   const int selected = table_.selected();
-  const std::string keep = selected >= 0 ? table_.cell(static_cast<std::size_t>(selected),
-                                                       download_task)
-                                         : std::string();
+  const std::string keep = selected >= 0
+                               ? table_.cell(static_cast<std::size_t>(selected), download_task)
+                               : std::string();
   int again = -1;
   for (std::size_t i = 0; i < rows.size() && selected >= 0; ++i) {
     if (rows[i].cells[download_task] == keep) again = static_cast<int>(i);

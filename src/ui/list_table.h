@@ -1,8 +1,9 @@
 #pragma once
 // The contents of one list view of the window: rows of GBK cell texts, an image index and a
 // tooltip per row, and the selected row. The window's own display table: the core hands it typed
-// records, and the window builds the rows from them. Workers and the GUI thread share a table; every call locks it, and the
-// change callback runs after the lock is released so a view may read the table from it.
+// records, and the window builds the rows from them. Workers and the GUI thread share a table;
+// every call locks it, and the change callback runs after the lock is released so a view may read
+// the table from it.
 
 #include <cstddef>
 #include <functional>

@@ -11,6 +11,8 @@
 
 #include "download/service_song_service.h"
 #include "ui/built_in_picture.h"
+#include "ui/decoration/shadow.h"
+#include "ui/decoration/skin.h"
 #include "ui/gbk_text.h"
 #include "ui/list_layouts.h"
 #include "ui/login/login_window.h"
@@ -18,8 +20,6 @@
 #include "ui/login/sign_in.h"
 #include "ui/look.h"
 #include "ui/place.h"
-#include "ui/decoration/shadow.h"
-#include "ui/decoration/skin.h"
 
 namespace zarvex {
 namespace {
@@ -134,14 +134,20 @@ void MainWindow::on_created() {
   // one. The window may go before the downloads (tests); a change after it went is dropped.
   QPointer<MainWindow> self(this);
   downloads_.queue().set_on_change([self] {
-    QMetaObject::invokeMethod(qApp, [self] {
-      if (self) self->show_downloads();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self] {
+          if (self) self->show_downloads();
+        },
+        Qt::QueuedConnection);
   });
   downloads_.finished_list().set_on_change([self] {
-    QMetaObject::invokeMethod(qApp, [self] {
-      if (self) self->show_finished_files();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self] {
+          if (self) self->show_finished_files();
+        },
+        Qt::QueuedConnection);
   });
   downloads_.refresh_finished_list();
   show_finished_files();
@@ -292,12 +298,12 @@ void MainWindow::build_download_page(QWidget* page) {
                             "按钮_下载_全部开始", {8, 32, 80, 32});
   pause_all_button_ = place(new QPushButton(QStringLiteral("全部暂停"), downloads),
                             "按钮_下载_全部暂停", {96, 32, 80, 32});
-  download_view_ = place(new ListView(download_rows_.table(), download_list_widths, {},
-                                      downloads, download_list_name_column),
+  download_view_ = place(new ListView(download_rows_.table(), download_list_widths, {}, downloads,
+                                      download_list_name_column),
                          "超级列表框_下载列表", {8, 72, 447, 328});
   QWidget* finished = download_tabs_->add_page(QStringLiteral("已完成"));
-  finished_view_ = place(new ListView(finished_rows_.table(), finished_list_widths, {},
-                                      finished, finished_list_name_column),
+  finished_view_ = place(new ListView(finished_rows_.table(), finished_list_widths, {}, finished,
+                                      finished_list_name_column),
                          "超级列表框_已完成列表", {8, 26, 447, 342});
   open_folder_button_ = place(new QPushButton(QStringLiteral("打开下载目录"), finished),
                               "按钮_打开下载目录", {356, 373, 96, 29});

@@ -17,12 +17,12 @@
 #include <array>
 
 #include "download/download_manager.h"
+#include "download/song_service.h"
 #include "platform/ui_port.h"
+#include "program_image/memory_library.h"
 #include "service/endpoints.h"
 #include "service/playlists.h"
 #include "session/session.h"
-#include "download/song_service.h"
-#include "program_image/memory_library.h"
 #include "ui/click_label.h"
 #include "ui/download_rows.h"
 #include "ui/list_view.h"

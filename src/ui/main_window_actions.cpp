@@ -6,7 +6,6 @@
 #include <QMenu>
 
 #include "download/download_start.h"
-#include "ui/download_words.h"
 #include "download/service_song_service.h"
 #include "net/http.h"
 #include "platform/codepage.h"
@@ -15,6 +14,7 @@
 #include "service/song_search.h"
 #include "ui/about_window.h"
 #include "ui/button_request.h"
+#include "ui/download_words.h"
 #include "ui/gbk_text.h"
 #include "ui/login/login_window.h"
 #include "ui/login/search_placeholder.h"
@@ -193,8 +193,7 @@ void MainWindow::choose_quality(int quality) {
 
 void MainWindow::start_song(SongService& service, int quality, const SongRow& song) {
   const StartResult result = start_song_download(downloads_, service, quality, song);
-  if (result.outcome == StartOutcome::admit_failed)
-    ui_.message(create_failed_text(result.failure));
+  if (result.outcome == StartOutcome::admit_failed) ui_.message(create_failed_text(result.failure));
 }
 
 void MainWindow::tick_downloads() {
@@ -205,8 +204,8 @@ void MainWindow::tick_downloads() {
   const StepResult step = queue.step(Pacing::one_per_tick);
   // A failure is told where the user looks: the status bar, and the row's tooltip.
   for (const QueueEntry& entry : step.failed) {
-    ui_.set_status_text(status_service,
-                        gbk_from_utf8("《") + entry.name + gbk_from_utf8("》") + failure_text(entry));
+    ui_.set_status_text(status_service, gbk_from_utf8("《") + entry.name + gbk_from_utf8("》") +
+                                            failure_text(entry));
   }
   show_downloads();
 }
@@ -224,8 +223,7 @@ void MainWindow::confirm_exit() {
   // Every listed task counts, running, waiting or paused. Leaving stops the downloads with
   // their partial files and records saved, so the next start lists them to be continued.
   bool leave = false;
-  with_timer_held(
-      [&] { leave = downloads_.queue().size() == 0 || ui_.ask_yes_no(question); });
+  with_timer_held([&] { leave = downloads_.queue().size() == 0 || ui_.ask_yes_no(question); });
   if (!leave) return;
   downloads_.end_all_tasks();
   emit end_program_requested();

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "download/download_manager.h"
-#include "queue/song_origin.h"
 #include "engine/engine.h"
 #include "engine/partial_file.h"
 #include "platform/codepage.h"
 #include "queue/queue_view.h"
 #include "queue/recording_task_engine.h"
+#include "queue/song_origin.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
@@ -191,7 +191,8 @@ TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFresh
   EXPECT_EQ(statuses(), "R");
   EXPECT_TRUE(engine_->created().empty());
   EXPECT_TRUE(service_->threads.empty()) << "no request on the list's thread";
-  manager_->queue().step(Pacing::one_per_tick);  // a tick meanwhile neither fails the row nor starts anything
+  manager_->queue().step(
+      Pacing::one_per_tick);  // a tick meanwhile neither fails the row nor starts anything
   EXPECT_EQ(statuses(), "R");
   const std::vector<std::thread::id> ran = held_.run_elsewhere();
   ASSERT_EQ(ran.size(), 1u);
@@ -235,9 +236,9 @@ TEST_F(DownloadRestartTest, PausedOrDeletedWhileItsAddressIsAskedFor) {
 TEST_F(DownloadRestartTest, FailedTaskIsMadeAgainOnTheRunnerWithAFreshAddress) {
   make();
   const SongOrigin song{2, "5", "mid5", "media5", "five", "five", "", "", ""};
-  manager_->queue().admit({"five", folder_ + "/five.mp3", "http://127.0.0.1:1/old?vkey=expired",
-                           song},
-                          SizeProbe{true, true, 200, 3 * kBlockSize, "", "", "", ""});
+  manager_->queue().admit(
+      {"five", folder_ + "/five.mp3", "http://127.0.0.1:1/old?vkey=expired", song},
+      SizeProbe{true, true, 200, 3 * kBlockSize, "", "", "", ""});
   engine_->report(1, ReportKind::failed, 0, 0);
   manager_->queue().step(Pacing::one_per_tick);
   EXPECT_EQ(statuses(), "F");

@@ -193,12 +193,12 @@ TEST(EnginePartialFiles, RefusedLayoutSaysWhy) {
     EXPECT_EQ(made.failure.cause, c.cause) << c.why;
   }
   // The figures a front end words: what the file needs, what the refusal's status was.
-  EXPECT_EQ(engine.make_task({url, cases[0].size, cases[0].path, true, 2, {}, true})
-                .failure.bytes_needed,
-            std::int64_t{1} << 50);
-  EXPECT_EQ(engine.make_task({url, cases[2].size, cases[2].path, true, 2, {}, true})
-                .failure.http_status,
-            404);
+  EXPECT_EQ(
+      engine.make_task({url, cases[0].size, cases[0].path, true, 2, {}, true}).failure.bytes_needed,
+      std::int64_t{1} << 50);
+  EXPECT_EQ(
+      engine.make_task({url, cases[2].size, cases[2].path, true, 2, {}, true}).failure.http_status,
+      404);
   EXPECT_TRUE(list_files(folder.path()).empty());
   EXPECT_EQ(engine.task_counter(), 0);
 }

@@ -44,8 +44,9 @@ class DownloadQueueTest : public ::testing::Test {
     downnum_ = downnum;
     auto engine = std::make_unique<test::RecordingTaskEngine>();
     engine_ = engine.get();
-    queue_ = std::make_unique<DownloadQueue>(std::move(engine),
-                                             [this] { return QueueLimits{downnum_, 3}; });
+    queue_ = std::make_unique<DownloadQueue>(std::move(engine), [this] {
+      return QueueLimits{downnum_, 3};
+    });
     QueueRoutines routines;
     routines.finished = [this](const QueueEntry& e) { finished_.push_back(e.name); };
     routines.removed = [this](const QueueEntry& e) { removed_.push_back(e.name); };
@@ -55,9 +56,9 @@ class DownloadQueueTest : public ::testing::Test {
   void admit(int count) {
     for (int i = 0; i < count; ++i) {
       const std::string name = "song" + std::to_string(next_++);
-      const Admitted admitted =
-          queue_->admit({name, home_.path() + "/" + name + ".mp3", "http://127.0.0.1:1/" + name, {}},
-                        SizeProbe{true, true, 200, 5000000, "", "", "", ""});
+      const Admitted admitted = queue_->admit(
+          {name, home_.path() + "/" + name + ".mp3", "http://127.0.0.1:1/" + name, {}},
+          SizeProbe{true, true, 200, 5000000, "", "", "", ""});
       EXPECT_GT(admitted.id, 0);
     }
   }
@@ -345,9 +346,8 @@ TEST_F(DownloadQueueTest, RefusedTaskAddsNoEntryAndSaysWhy) {
   make(3);
   admit(1);
   engine_->refuse_next();
-  const Admitted refused =
-      queue_->admit({"x", home_.path() + "/x.mp3", "http://127.0.0.1:1/x", {}},
-                    SizeProbe{true, true, 200, 5000000, "", "", "", ""});
+  const Admitted refused = queue_->admit({"x", home_.path() + "/x.mp3", "http://127.0.0.1:1/x", {}},
+                                         SizeProbe{true, true, 200, 5000000, "", "", "", ""});
   EXPECT_EQ(refused.id, 0);
   EXPECT_EQ(refused.failure.cause, FailureCause::no_space);
   EXPECT_EQ(refused.failure.bytes_needed, 5000000);

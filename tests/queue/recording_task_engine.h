@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "queue/task_engine.h"
 #include "platform/file_system.h"
+#include "queue/task_engine.h"
 
 namespace zarvex::test {
 
@@ -37,9 +37,9 @@ class RecordingTaskEngine : public TaskEngine {
     if (hook) hook();
     return SizeProbe{true, true, 200, 1000, "", "", "", ""};
   }
-  TaskCreation create_task(const std::string& url, const SizeProbe& size,
-                           const std::string& path, int thread_count, ReportRoutine report,
-                           bool start_now, const std::string& note) override {
+  TaskCreation create_task(const std::string& url, const SizeProbe& size, const std::string& path,
+                           int thread_count, ReportRoutine report, bool start_now,
+                           const std::string& note) override {
     std::lock_guard lock(mutex_);
     if (refuse_next_) {
       refuse_next_ = false;
@@ -87,7 +87,8 @@ class RecordingTaskEngine : public TaskEngine {
     std::lock_guard lock(mutex_);
     return created_;
   }
-  // "create+N" / "create-N" (running / paused), "pauseN", "resumeN", "endN", in order; take() empties.
+  // "create+N" / "create-N" (running / paused), "pauseN", "resumeN", "endN", in order; take()
+  // empties.
   std::vector<std::string> take() {
     std::lock_guard lock(mutex_);
     return std::exchange(log_, {});

@@ -21,7 +21,6 @@
 
 #include "app/app.h"
 #include "cover_picture.h"
-#include "ui/download_rows.h"
 #include "engine/partial_file.h"
 #include "media_host.h"
 #include "net/http.h"
@@ -38,6 +37,7 @@
 #include "support/standin_process.h"
 #include "tags/song_tags.h"
 #include "ui/built_in_picture.h"
+#include "ui/download_rows.h"
 
 using namespace zarvex;
 

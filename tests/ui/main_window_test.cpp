@@ -718,8 +718,7 @@ class MainWindowTest : public QObject {
     ListTable& downloads = window_->download_rows().table();
     for (int task = 1; task <= 3; ++task)
       globals_->downloads.queue().admit_paused(
-          {"song" + std::to_string(task), "/nonexistent/x" + std::to_string(task) + ".mp3", "",
-           {}},
+          {"song" + std::to_string(task), "/nonexistent/x" + std::to_string(task) + ".mp3", "", {}},
           0, 0);
     QTRY_COMPARE(downloads.row_count(), std::size_t{3});
     // The question is up while ticks would come; the row deleted is the one chosen.

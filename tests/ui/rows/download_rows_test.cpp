@@ -85,16 +85,21 @@ TEST(DownloadRowsTest, ReasonsInTheUsersWords) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {{FailureCause::no_space, 5000000, 0, 0, {}}, true,
+      {{FailureCause::no_space, 5000000, 0, 0, {}},
+       true,
        "哎呀呀，创建下载任务失败了：磁盘空间不足，还需 5M"},
-      {{FailureCause::folder_unwritable, 0, 0, 0, "cannot create"}, true,
+      {{FailureCause::folder_unwritable, 0, 0, 0, "cannot create"},
+       true,
        "哎呀呀，创建下载任务失败了：下载目录无法写入，请检查它的权限或换一个目录"},
-      {{FailureCause::part_busy, 0, 0, 0, {}}, false,
+      {{FailureCause::part_busy, 0, 0, 0, {}},
+       false,
        "下载失败：这首歌的临时文件正被另一个程序使用"},
       {{FailureCause::refused, 0, 0, 403, {}}, false, "下载失败：媒体服务器拒绝了下载（HTTP 403）"},
-      {{FailureCause::connection, 0, 0, 0, "Couldn't connect to server"}, false,
+      {{FailureCause::connection, 0, 0, 0, "Couldn't connect to server"},
+       false,
        "下载失败：连接失败：Couldn't connect to server"},
-      {{FailureCause::file_changed, 0, 0, 0, {}}, false,
+      {{FailureCause::file_changed, 0, 0, 0, {}},
+       false,
        "下载失败：服务器上的文件已经变了，请重新下载"},
   };
   for (const Case& c : cases) {
@@ -111,7 +116,7 @@ TEST(FinishedRowsTest, RowsAndSizeTexts) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {5000000, "4.77M"}, {1048576, "1M"}, {0, "0M"},         {1, "0M"},
+      {5000000, "4.77M"}, {1048576, "1M"},  {0, "0M"},         {1, "0M"},
       {1025, "0M"},       {10240, "0.01M"}, {1572864, "1.5M"}, {3145728 + 1, "3M"},
   };
   for (const Case& c : cases)
@@ -119,7 +124,8 @@ TEST(FinishedRowsTest, RowsAndSizeTexts) {
 
   FinishedRows rows;
   rows.table().add_row({"stale"});
-  rows.show({{"Song", "Song.MP3", 5000000, "mp3", true}, {g("歌"), g("歌.flac"), 2048, "flac", false}});
+  rows.show(
+      {{"Song", "Song.MP3", 5000000, "mp3", true}, {g("歌"), g("歌.flac"), 2048, "flac", false}});
   const std::vector<std::vector<std::string>> expected = {
       {"1", "Song", "4.77M", "mp3", g("有歌词")},
       {"2", g("歌"), "0M", "flac", g("无歌词")},

@@ -26,7 +26,8 @@ TEST(ListTable, RowsArePaddedToTheColumnsAndOutOfRangeIsHarmless) {
 
 TEST(ListTable, SelectionFollowsRemovals) {
   ListTable t({"a"});
-  for (int i = 0; i < 4; ++i) t.add_row({std::to_string(i)});
+  for (int i = 0; i < 4; ++i)
+    t.add_row({std::to_string(i)});
   t.set_selected(2);
   t.remove_row(0);
   EXPECT_EQ(t.selected(), 1);
@@ -60,15 +61,18 @@ TEST(ListTable, ConcurrentWritersAndReadersKeepEveryRow) {
   std::thread reader([&] {
     while (!stop) {
       auto rows = t.rows();
-      for (const auto& r : rows) ASSERT_EQ(r.cells.size(), 2u);
+      for (const auto& r : rows)
+        ASSERT_EQ(r.cells.size(), 2u);
     }
   });
   std::vector<std::thread> writers;
   for (int w = 0; w < 4; ++w)
     writers.emplace_back([&t, w] {
-      for (int i = 0; i < 500; ++i) t.add_row({std::to_string(w), std::to_string(i)});
+      for (int i = 0; i < 500; ++i)
+        t.add_row({std::to_string(w), std::to_string(i)});
     });
-  for (auto& th : writers) th.join();
+  for (auto& th : writers)
+    th.join();
   stop = true;
   reader.join();
   EXPECT_EQ(t.row_count(), 2000u);
