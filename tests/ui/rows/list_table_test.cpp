@@ -49,7 +49,7 @@ TEST(ListTable, ChangeCallbackRunsOutsideTheLock) {
   });
   t.add_row({"x"});
   EXPECT_EQ(seen_rows, 1);
-  t.edit([](std::vector<ListRow>& rows) { rows.push_back({{"y"}, -1}); });
+  t.edit([](std::vector<ListRow>& rows) { rows.push_back({{"y"}, -1, {}}); });
   EXPECT_EQ(seen_rows, 2);
   t.set_cell(0, 0, "x");  // unchanged text: no notice
   EXPECT_EQ(calls, 2);
