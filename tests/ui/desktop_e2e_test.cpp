@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "app/app.h"
@@ -729,6 +731,110 @@ class DesktopEndToEndTest : public QObject {
     const std::string paid = utf8_from_gbk(gbk("窗台上的猫"));
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       QVERIFY(entry.path().filename().string().find(paid) == std::string::npos);
+  }
+
+  // Each cause of a failed download reaches the window in its own words: a task the engine
+  // refuses in the box after "哎呀呀，创建下载任务失败了", a job that fails in the status bar and
+  // the row's tooltip after "下载失败".
+  void each_failure_cause_reaches_the_window() {
+    struct Case {
+      const char* why;
+      std::vector<std::string> flags;
+      const char* says;
+      // Points the download folder somewhere (given the song's base name, UTF-8); false when
+      // it cannot be set up here.
+      std::function<bool(const QString& home, const std::string& base, std::string& folder)>
+          prepare;
+    };
+    std::unique_ptr<PartialFile> held;
+    std::string mounted;
+    const std::vector<Case> cases = {
+        {"the host refuses", {"--refuse-get"}, "下载失败：媒体服务器拒绝了下载（HTTP 403）", {}},
+        {"the file changed", {"--changed-file"}, "下载失败：服务器上的文件已经变了", {}},
+        {"the connection fails", {"--cut-answers"}, "下载失败：连接失败：", {}},
+        {"the folder cannot be written",
+         {},
+         "哎呀呀，创建下载任务失败了：下载目录无法写入",
+         [](const QString& home, const std::string&, std::string& folder) {
+           std::ofstream(home.toStdString() + "/not-a-folder") << "x";
+           folder = home.toStdString() + "/not-a-folder/songs";
+           return true;
+         }},
+        {"another program holds the partial file",
+         {},
+         "哎呀呀，创建下载任务失败了：这首歌的临时文件正被另一个程序使用",
+         [&held](const QString& home, const std::string& base, std::string& folder) {
+           folder = home.toStdString() + "/songs";
+           std::filesystem::create_directories(folder);
+           held = std::make_unique<PartialFile>(take_partial_file(
+               gbk_from_utf8(folder + "/" + base + ".flac"), FileIdentity{100, "", ""}, 1048576));
+           return held->error.empty();
+         }},
+        {"the disk is full",
+         {},
+         "哎呀呀，创建下载任务失败了：磁盘空间不足，还需 ",
+         [&mounted](const QString& home, const std::string&, std::string& folder) {
+           folder = home.toStdString() + "/small";
+           std::filesystem::create_directories(folder);
+           if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") != 0) return false;
+           mounted = folder;
+           return true;
+         }},
+    };
+    for (const Case& c : cases) {
+      Program program(c.flags);
+      QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+      Globals& globals = program.globals();
+      QVERIFY(globals.downloads.settings().write_setting("tags", "0"));
+      SongList& results = program.window().search_songs();
+      program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
+      auto* search = program.control<QPushButton>("按钮_搜索");
+      QTest::mouseClick(search, Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
+      const int full = find_song(results, gbk("雨后的城市"));
+      QVERIFY(full >= 0);
+      const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
+      if (c.prepare) {
+        std::string folder;
+        if (!c.prepare(program.home.path(), utf8_from_gbk(chosen.singer + "-" + chosen.title),
+                       folder)) {
+          qInfo("skipped: %s (cannot set it up here)", c.why);
+          continue;
+        }
+        QVERIFY(globals.downloads.settings().write_setting("setdir", gbk_from_utf8(folder)));
+      }
+      globals.downloads.settings().load_settings();
+      QTRY_COMPARE(program.window().search_view()->model()->rowCount(),
+                   static_cast<int>(results.songs().size()));
+      results.table().set_selected(full);
+      QCoreApplication::processEvents();
+      right_click(program.window().search_view());
+      QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+
+      const QString says = QString::fromUtf8(c.says);
+      QAbstractItemModel* rows = program.window().download_view()->model();
+      const auto told = [&] {
+        for (const auto& box : program.boxes) {
+          if (box.text.startsWith(says)) return true;
+        }
+        if (!program.status(status_service).contains(says)) return false;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+          if (rows->index(r, download_name).data(Qt::ToolTipRole).toString().startsWith(says))
+            return true;
+        }
+        return false;
+      };
+      const bool seen = QTest::qWaitFor(told, 60000);
+      QVERIFY2(seen, (std::string(c.why) + ": " + program.status(status_service).toStdString() +
+                      " / " + describe(program.window().download_rows().table(), program.boxes))
+                         .c_str());
+      held.reset();
+      program.app.reset();
+      if (!mounted.empty()) {
+        ::umount(mounted.c_str());
+        mounted.clear();
+      }
+    }
   }
 };
 
