@@ -132,23 +132,18 @@ void MainWindow::on_created() {
     set_status_text(status_service, QStringLiteral("设置有误，已用默认值"));
   // The lists follow the core's records: a change on any thread rebuilds their rows, on this
   // one. The window may go before the downloads (tests); a change after it went is dropped.
-  QPointer<MainWindow> self(this);
-  downloads_.queue().set_on_change([self] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [self] {
-          if (self) self->show_downloads();
-        },
-        Qt::QueuedConnection);
-  });
-  downloads_.finished_list().set_on_change([self] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [self] {
-          if (self) self->show_finished_files();
-        },
-        Qt::QueuedConnection);
-  });
+  const auto on_gui_thread = [self = QPointer<MainWindow>(this)](void (MainWindow::*show)()) {
+    return [self, show] {
+      QMetaObject::invokeMethod(
+          qApp,
+          [self, show] {
+            if (self) (self->*show)();
+          },
+          Qt::QueuedConnection);
+    };
+  };
+  downloads_.queue().set_on_change(on_gui_thread(&MainWindow::show_downloads));
+  downloads_.finished_list().set_on_change(on_gui_thread(&MainWindow::show_finished_files));
   downloads_.refresh_finished_list();
   show_finished_files();
   // The login of the last run, remembered: signed in without the login window.

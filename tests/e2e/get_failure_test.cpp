@@ -22,20 +22,12 @@
 #include "support/cli_runner.h"
 #include "support/scratch_folder.h"
 #include "support/standin_process.h"
+#include "support/text_split.h"
 
 namespace zarvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator))
-    parts.push_back(part);
-  return parts;
-}
 
 // Every file under `folder`, its sub-folders too.
 std::vector<std::string> files_in(const std::string& folder) {

@@ -15,28 +15,12 @@
 
 #include "engine/partial_file.h"
 #include "platform/file_system.h"
+#include "queue/queue_view.h"
 #include "queue/recording_task_engine.h"
 #include "support/scratch_folder.h"
 
 namespace zarvex {
 namespace {
-
-// States as letters: R running, W waiting, P paused, F failed.
-char letter(EntryState state) {
-  switch (state) {
-    case EntryState::running:
-      return 'R';
-    case EntryState::waiting:
-      return 'W';
-    case EntryState::paused:
-      return 'P';
-    case EntryState::failed:
-      return 'F';
-    case EntryState::finished:
-      break;
-  }
-  return '?';
-}
 
 class DownloadQueueTest : public ::testing::Test {
  protected:
@@ -63,12 +47,7 @@ class DownloadQueueTest : public ::testing::Test {
     }
   }
   // "RRW" style states and "1:3 2:4" style positions with task numbers.
-  std::string statuses() {
-    std::string s;
-    for (const auto& e : queue_->entries())
-      s += letter(e.state);
-    return s;
-  }
+  std::string statuses() { return test::state_letters(*queue_); }
   std::string numbering() {
     std::string s;
     int n = 0;
@@ -76,7 +55,7 @@ class DownloadQueueTest : public ::testing::Test {
       s += (s.empty() ? "" : " ") + std::to_string(++n) + ":" + std::to_string(e.task);
     return s;
   }
-  int id_at(std::size_t position) { return queue_->entries().at(position).id; }
+  int id_at(std::size_t position) { return test::id_at(*queue_, position); }
   std::vector<std::string> v(std::initializer_list<const char*> items) {
     return std::vector<std::string>(items.begin(), items.end());
   }

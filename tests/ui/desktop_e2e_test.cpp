@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -169,6 +170,32 @@ struct Program {
     return window().findChild<W*>(QString::fromUtf8(name));
   }
   QString status(int part) { return window().status_bar()->text(part); }
+  // Searches `title` (UTF-8) through the search box; the song of that exact title, if listed.
+  std::optional<SongRow> search_song(const char* title) {
+    control<QLineEdit>("编辑框_搜索歌曲")->setText(QString::fromUtf8(title));
+    auto* search = control<QPushButton>("按钮_搜索");
+    QTest::mouseClick(search, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return search->isEnabled(); }, 30000)) return std::nullopt;
+    SongList& results = window().search_songs();
+    const int at = find_song(results, gbk_from_utf8(title));
+    if (at < 0) return std::nullopt;
+    return results.songs().at(static_cast<std::size_t>(at));
+  }
+  // Chooses FLAC for `song` of the search list through its pop-up, as the user does; false
+  // when the view never showed the list.
+  bool choose_flac(const SongRow& song) {
+    SongList& results = window().search_songs();
+    const bool shown = QTest::qWaitFor([&] {
+      return window().search_view()->model()->rowCount() ==
+             static_cast<int>(results.songs().size());
+    });
+    if (!shown) return false;
+    results.table().set_selected(find_song(results, song.title));
+    QCoreApplication::processEvents();
+    right_click(window().search_view());
+    QTest::mouseClick(window().song_popup()->quality_label(4), Qt::LeftButton);
+    return true;
+  }
   // Waits until the song named `base` (GBK) is listed as finished and the download list is
   // empty; false when that did not happen within 150 s.
   bool arrives(const std::string& base) {
@@ -265,18 +292,10 @@ class DesktopEndToEndTest : public QObject {
     // Slow enough that the exit comes half-way.
     Program program({"--rate-limit", "1048576"});
     QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
-    SongList& results = program.window().search_songs();
-    program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
-    auto* search = program.control<QPushButton>("按钮_搜索");
-    QTest::mouseClick(search, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
-    const int full = find_song(results, gbk("雨后的城市"));
-    QVERIFY(full >= 0);
-    results.table().set_selected(full);
-    QCoreApplication::processEvents();
-    const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
-    right_click(program.window().search_view());
-    QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+    const std::optional<SongRow> found = program.search_song("雨后的城市");
+    QVERIFY(found);
+    const SongRow chosen = *found;
+    QVERIFY(program.choose_flac(chosen));
 
     const std::string base = chosen.singer + "-" + chosen.title;
     const std::string path =
@@ -786,14 +805,9 @@ class DesktopEndToEndTest : public QObject {
       QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
       Globals& globals = program.globals();
       QVERIFY(globals.downloads.settings().write_setting("tags", "0"));
-      SongList& results = program.window().search_songs();
-      program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
-      auto* search = program.control<QPushButton>("按钮_搜索");
-      QTest::mouseClick(search, Qt::LeftButton);
-      QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
-      const int full = find_song(results, gbk("雨后的城市"));
-      QVERIFY(full >= 0);
-      const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
+      const std::optional<SongRow> found = program.search_song("雨后的城市");
+      QVERIFY(found);
+      const SongRow chosen = *found;
       if (c.prepare) {
         std::string folder;
         if (!c.prepare(program.home.path(), utf8_from_gbk(chosen.singer + "-" + chosen.title),
@@ -804,12 +818,7 @@ class DesktopEndToEndTest : public QObject {
         QVERIFY(globals.downloads.settings().write_setting("setdir", gbk_from_utf8(folder)));
       }
       globals.downloads.settings().load_settings();
-      QTRY_COMPARE(program.window().search_view()->model()->rowCount(),
-                   static_cast<int>(results.songs().size()));
-      results.table().set_selected(full);
-      QCoreApplication::processEvents();
-      right_click(program.window().search_view());
-      QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+      QVERIFY(program.choose_flac(chosen));
 
       const QString says = QString::fromUtf8(c.says);
       QAbstractItemModel* rows = program.window().download_view()->model();
