@@ -305,6 +305,13 @@ void DownloadJob::manage() {
       lock.unlock();
     }
   }
+  // A failed job without a whole block on disk leaves nothing to continue from: its partial
+  // file and record go, so a download that never got anywhere leaves no file of its own.
+  if (state == TaskState::failed && file_.get() >= 0 &&
+      std::none_of(record_.done.begin(), record_.done.end(), [](char d) { return d != 0; })) {
+    ::unlink(native_path(record_path(path_)).c_str());
+    ::unlink(native_path(partial_path(path_)).c_str());
+  }
   cell_->changed.notify_all();
 
   if (!report_routine_) return;

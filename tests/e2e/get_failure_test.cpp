@@ -72,7 +72,7 @@ TEST_F(GetFailureTest, EachCauseIsToldOnTheSongsLine) {
       {"the media host refuses the download",
        {"--refuse-get"},
        "下载失败：媒体服务器拒绝了下载（HTTP 403）",
-       false,
+       true,
        nullptr},
       {"the file changed on the server",
        {"--changed-file"},
