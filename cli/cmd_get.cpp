@@ -1,9 +1,9 @@
 // zarvex-cli get: downloads songs of a search or a playlist the way the desktop program does:
 // the format check, the download start per song (address, naming, duplicate check, admission
-// under downnum, lyrics), the engine, and the one-second tick that shows progress and removes
-// finished tasks. A waiting song starts the moment a running one ends, not on a tick: the starts
-// of the songs after it (address, lyrics) run ahead on their own thread, and a song's size
-// request goes out when its slot frees.
+// under downnum, lyrics), the engine, and the queue's scheduler, which this loop steps at the
+// terminal's pace: a waiting song starts the moment a running one ends. The starts of the songs
+// after it (address, lyrics) run ahead on their own thread, and a song's size request goes out
+// when its slot frees. Once a second the list is shown, a failed song with why.
 
 #include <signal.h>
 #include <unistd.h>
@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "cli_setup.h"
-#include "download/download_list.h"
 #include "download/download_manager.h"
 #include "download/download_start.h"
-#include "download/program_engine.h"
 #include "download/service_song_service.h"
 #include "platform/codepage.h"
+#include "queue/program_engine.h"
+#include "queue_lines.h"
 #include "service/quality.h"
 #include "stop_signals.h"
 #include "terminal_ui.h"
@@ -35,8 +35,8 @@ namespace {
 
 constexpr const char* kUsage =
     "--quality 128|320|ape|flac|1-4 (--search KEYWORD | --playlist TID) (ROW... | --all)";
-// With no byte moving and no row changing for this long, the downloads are given up.
-constexpr int kStallTicks = 300;
+// With no byte moving and no entry changing for this long, the downloads are given up.
+constexpr auto kStallTime = std::chrono::seconds(300);
 
 struct GetRequest {
   int quality = 0;
@@ -103,17 +103,10 @@ class ProgressPrinter {
  public:
   ProgressPrinter() : terminal_(::isatty(STDOUT_FILENO) != 0) {}
 
-  void show(const std::vector<ListRow>& rows) {
+  void show(const std::vector<QueueEntry>& entries) {
     std::vector<std::string> lines;
-    for (const ListRow& row : rows) {
-      std::string line;
-      for (std::size_t c :
-           {download_number, download_name, download_status, download_size, download_progress}) {
-        if (!line.empty()) line += '\t';
-        line += c < row.cells.size() ? utf8_from_gbk(row.cells[c]) : "";
-      }
-      lines.push_back(line);
-    }
+    for (const QueueEntry& entry : entries)
+      lines.push_back(entry_line(lines.size() + 1, entry));
     if (terminal_) {
       erase_block();
       for (const auto& line : lines)
@@ -186,17 +179,19 @@ int run_get(Context& context, const std::vector<std::string>& args) {
                           ui);
   manager.settings().load_settings();
   manager.refresh_finished_list();
-  manager.set_task_end_listener([&ends] { ends.signal(); });
+  DownloadQueue& queue = manager.queue();
+  queue.set_task_end_listener([&ends] { ends.signal(); });
   // A song waits in the list with its address; its size request is made on this thread when
   // its slot frees, on a connection the slot's last song left open.
   manager.set_restart_routines(nullptr, [&setup]() -> std::unique_ptr<SongService> {
     return std::make_unique<ServiceSongService>(setup.endpoints, setup.session);
   });
 
-  // The starts run on their own thread, as the pop-up's choices do, while this thread ticks.
+  // The starts run on their own thread, as the pop-up's choices do, while this thread steps
+  // the queue.
   std::mutex mutex;
   bool starts_done = false;
-  std::vector<int> admitted;
+  std::size_t admitted = 0;
   int refused = 0;
   std::thread starter([&] {
     ServiceSongService service(setup.endpoints, setup.session);
@@ -215,7 +210,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
           start_song_download(manager, service, request.quality, song, SizeRequest::when_started);
       std::lock_guard lock(mutex);
       if (result.outcome == StartOutcome::admitted) {
-        admitted.push_back(result.task);
+        ++admitted;
       } else {
         ++refused;
       }
@@ -231,55 +226,49 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   ProgressPrinter printer;
   std::size_t finished = 0;
   int failed = 0;
-  int quiet_ticks = 0;
-  std::vector<TaskStatus> previous;
   bool stalled = false;
+  const auto all_started = [&] {
+    std::lock_guard lock(mutex);
+    return starts_done;
+  };
   for (;;) {
-    // Between the one-second ticks, a slot that frees is filled from the waiting tasks at
-    // once; a song admitted as waiting while a finished task still held its row is started
-    // within a tenth of a second. Once the last song is in, the tick comes at once.
-    const auto next_tick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    std::vector<TaskStatus> ended = {};
-    const auto all_started = [&] {
-      std::lock_guard lock(mutex);
-      return starts_done;
-    };
-    while (caught_stop_signal() == 0 && std::chrono::steady_clock::now() < next_tick) {
-      ends.wait(std::min(next_tick, std::chrono::steady_clock::now() + kRefillPause));
-      for (TaskStatus& task : manager.refill_slots())
-        ended.push_back(std::move(task));
-      if (!ended.empty() && manager.download_list().row_count() == 0 && all_started()) break;
+    // Between the lines shown once a second, the queue is stepped whenever a task ends (and a
+    // tenth of a second after a song was admitted while every slot was taken): a freed slot is
+    // filled at once. Once the last song is in, the list is shown at once.
+    const auto next_show = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::vector<QueueEntry> ended;
+    while (caught_stop_signal() == 0 && std::chrono::steady_clock::now() < next_show) {
+      ends.wait(std::min(next_show, std::chrono::steady_clock::now() + kRefillPause));
+      StepResult step = queue.step(Pacing::at_once);
+      for (QueueEntry& entry : step.finished)
+        ended.push_back(std::move(entry));
+      if (!ended.empty() && queue.size() == 0 && all_started()) break;
     }
     if (caught_stop_signal() != 0) break;
     const bool done = all_started();
-    manager.tick();
-    for (const TaskStatus& task : manager.finished_in_last_tick())
-      ended.push_back(task);
-    for (const TaskStatus& task : ended) {
-      printer.finished(task.name);
+    for (const QueueEntry& entry : ended) {
+      printer.finished(entry.name);
       ++finished;
     }
-    printer.show(manager.download_list().rows());
+    const std::vector<QueueEntry> entries = queue.entries();
+    printer.show(entries);
 
-    const std::vector<TaskStatus> tasks = manager.listed_tasks();
     failed = 0;
     bool waiting = false;
-    for (const TaskStatus& task : tasks) {
-      failed += task.state == ListedState::failed;
-      waiting = waiting || task.state == ListedState::waiting;
+    for (const QueueEntry& entry : entries) {
+      failed += entry.state == EntryState::failed;
+      waiting = waiting || entry.state == EntryState::waiting;
     }
-    if (done && static_cast<std::size_t>(failed) == tasks.size()) break;
+    if (done && static_cast<std::size_t>(failed) == entries.size()) break;
     if (done && waiting && manager.settings().snapshot().downnum < 1) {
       std::fprintf(stderr, "zarvex-cli: downnum is %d, so no waiting download can start\n",
                    manager.settings().snapshot().downnum);
       stalled = true;
       break;
     }
-    quiet_ticks = tasks == previous ? quiet_ticks + 1 : 0;
-    previous = tasks;
-    if (quiet_ticks >= kStallTicks) {
-      std::fprintf(stderr, "zarvex-cli: no download made progress for %d seconds; giving up\n",
-                   kStallTicks);
+    if (std::chrono::steady_clock::now() - queue.last_change() >= kStallTime) {
+      std::fprintf(stderr, "zarvex-cli: no download made progress for %lld seconds; giving up\n",
+                   static_cast<long long>(kStallTime.count()));
       stalled = true;
       break;
     }
@@ -297,7 +286,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   }
 
   std::lock_guard lock(mutex);
-  const std::size_t unfinished = admitted.size() - std::min(admitted.size(), finished);
+  const std::size_t unfinished = admitted - std::min(admitted, finished);
   std::fprintf(stderr, "zarvex-cli: %zu finished, %zu not finished, %d refused\n", finished,
                unfinished, refused);
   return (!stalled && failed == 0 && refused == 0 && unfinished == 0) ? 0 : 1;

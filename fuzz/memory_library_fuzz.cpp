@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/skin/pe_image_builder.h"
-#include "skin/memory_library.h"
+#include "../tests/program_image/pe_image_builder.h"
+#include "program_image/memory_library.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "download/download_manager.h"
-#include "download/program_engine.h"
 #include "platform/ui_port.h"
+#include "program_image/memory_library.h"
+#include "queue/program_engine.h"
 #include "service/endpoints.h"
 #include "service/playlists.h"
 #include "session/session.h"
-#include "skin/memory_library.h"
 #include "ui/main_window.h"
 #include "ui/worker_threads.h"
 #include "update/update_notice.h"

@@ -2,27 +2,35 @@
 
 #include "download/file_naming.h"
 #include "download/lyric_file.h"
-#include "download/song_origin.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
+#include "queue/song_origin.h"
 #include "service/quality.h"
 #include "text/text_codecs.h"
 
 namespace zarvex {
 
-StartOutcome probe_song_size(DownloadManager& manager, SongService& service,
-                             const std::string& address, SizeProbe& size) {
+TaskFailure probe_song_size(DownloadManager& manager, SongService& service,
+                            const std::string& address, SizeProbe& size) {
   static const std::string cannot_download =
       gbk_from_utf8("当前选择歌曲无法下载，可能是QQ音乐服务器认证问题");
   size = service.probe_size(address);
   if (size.content_length_code() == -1) {
     manager.ui().message(cannot_download, {}, MessageIcon::information);
-    return StartOutcome::cannot_download;
+    TaskFailure failure;
+    if (size.answered) {
+      failure.cause = FailureCause::refused;
+      failure.http_status = size.status;
+    } else {
+      failure.cause = FailureCause::connection;
+      failure.detail = size.error;
+    }
+    return failure;
   }
   // A HEAD answer without a size (or no request at all) does not stop the download: the
   // engine asks with its own size request, as it does for an address alone.
-  if (size.content_length_code() <= 0) size = manager.probe_size(address);
-  return StartOutcome::admitted;
+  if (size.content_length_code() <= 0) size = manager.queue().probe_size(address);
+  return {};
 }
 
 SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int quality,
@@ -39,15 +47,17 @@ SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int
                    gbk_from_utf8(refusal_text(media.refusal)),
                {}, MessageIcon::information);
     result.outcome = StartOutcome::refused;
+    result.failure = {FailureCause::no_address, 0, 0, 0, std::string(refusal_text(media.refusal))};
     return result;
   }
   result.address = media.address;
   if (result.address.empty()) {
     ui.message(no_address);
+    result.failure = {FailureCause::no_address, 0, 0, 0, {}};
     return result;
   }
-  result.outcome = ask_size ? probe_song_size(manager, service, result.address, result.size)
-                            : StartOutcome::admitted;
+  if (ask_size) result.failure = probe_song_size(manager, service, result.address, result.size);
+  result.outcome = result.failure.failed() ? StartOutcome::cannot_download : StartOutcome::admitted;
   return result;
 }
 
@@ -63,6 +73,7 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
       resolve_song_media(manager, service, quality, song.mid, song.media_mid, song.title, size_now);
   if (media.outcome != StartOutcome::admitted) {
     result.outcome = media.outcome;
+    result.failure = media.failure;
     return result;
   }
   const std::string& address = media.address;
@@ -83,11 +94,9 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   }
   const std::string file_name = result.base_name + extension;
   result.path = join_folder(settings.setdir, file_name);
-  const std::string lyric_path = join_folder(settings.setdir, result.base_name + ".lrc");
 
-  // Fetched before the admission so that the lyric file lies beside the song before the song
-  // can be listed as finished; the request stays outside the admission lock, which holds no
-  // network request: the duplicate check, the lyric write and the task's creation only.
+  // Fetched before the admission, outside the admission lock, which holds no network request:
+  // the duplicate check and the task's creation only.
   std::string lyrics;
   if (settings.downlrc || settings.tags) lyrics = service.fetch_lyrics(song.id);
 
@@ -97,11 +106,12 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
     result.outcome = StartOutcome::exists;
     return result;
   }
-  if (settings.downlrc) write_file(lyric_path, lyric_file_bytes(lyrics, settings.lrccode));
-  const std::string note =
-      encode_song_origin({quality, song.id, song.mid, song.media_mid, result.base_name, song.title,
-                          song.singer, song.album, song.album_mid});
-  // Told before the task exists, so no tick can see it finish first.
+  // The lyric file is written once the song is complete: a song that never arrives leaves none.
+  if (settings.downlrc)
+    manager.expect_lyric_file(result.path, lyric_file_bytes(lyrics, settings.lrccode));
+  const SongOrigin origin{quality,    song.id,     song.mid,   song.media_mid, result.base_name,
+                          song.title, song.singer, song.album, song.album_mid};
+  // Told before the task exists, so no step can see it finish first.
   if (settings.tags) {
     manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,
                                      lyrics, service.cover_address(song.album_mid),
@@ -109,16 +119,21 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   } else {
     manager.tagger().forget(result.path);
   }
+  const DownloadQueue::Admission admission{result.base_name, result.path, address, origin};
   if (!size_now) {
     // Its task is made, after the size request, once its slot frees.
-    result.task = manager.admit_waiting_song(address, result.path, result.base_name, note);
+    result.id = manager.queue().admit_waiting(admission);
     result.outcome = StartOutcome::admitted;
     return result;
   }
-  const bool start_now = manager.count_running_tasks() < settings.downnum;
-  result.task = manager.admit_task(address, size, result.path, result.base_name, start_now, note);
-  result.outcome = result.task == -1 ? StartOutcome::admit_failed : StartOutcome::admitted;
-  if (result.task == -1) manager.tagger().forget(result.path);
+  const Admitted admitted = manager.queue().admit(admission, size);
+  result.id = admitted.id;
+  result.failure = admitted.failure;
+  result.outcome = admitted.id == 0 ? StartOutcome::admit_failed : StartOutcome::admitted;
+  if (admitted.id == 0) {
+    manager.tagger().forget(result.path);
+    manager.forget_lyric_file(result.path);
+  }
   return result;
 }
 

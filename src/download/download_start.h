@@ -30,9 +30,11 @@ enum class SizeRequest {
 
 struct StartResult {
   StartOutcome outcome = StartOutcome::no_address;
-  // The new task's number when admitted; below 0 for a song admitted to wait with its size
-  // request still to make (it gets a task when its slot frees).
-  int task = -1;
+  // The new queue entry's id when admitted; 0 otherwise.
+  int id = 0;
+  // Why the task could not be made (admit_failed): the front end says so in its own words
+  // after "哎呀呀，创建下载任务失败了".
+  TaskFailure failure;
   std::string path;       // the media file's path (GBK) once named
   std::string base_name;  // GBK
 };
@@ -44,6 +46,7 @@ struct SongMedia {
   StartOutcome outcome = StartOutcome::no_address;
   std::string address;
   SizeProbe size;
+  TaskFailure failure;  // why, when not admitted
 };
 
 // Network requests: runs on a worker, never under the admission lock. Without `ask_size`
@@ -54,13 +57,15 @@ SongMedia resolve_song_media(DownloadManager& manager, SongService& service, int
 
 // The one size request of a song's download, to `address`: it decides whether the song can be
 // downloaded ("当前选择歌曲无法下载…" when the media host refuses) and gives the engine the
-// size to lay the file out with. A network request.
-StartOutcome probe_song_size(DownloadManager& manager, SongService& service,
-                             const std::string& address, SizeProbe& size);
+// size to lay the file out with. A network request. No failure when the song can be
+// downloaded; else the media host's refusal (its status) or the failed connection.
+TaskFailure probe_song_size(DownloadManager& manager, SongService& service,
+                            const std::string& address, SizeProbe& size);
 
 // Runs on its own thread per choice (or on the terminal client's thread). `song` is a copy of
 // the listed song the user chose, taken when they chose it. Every outcome the user must see
-// goes to the manager's Ui as a message.
+// goes to the manager's Ui as a message, but a task the engine refused: its reason is in the
+// result for the front end to word.
 StartResult start_song_download(DownloadManager& manager, SongService& service, int quality,
                                 const SongRow& song,
                                 SizeRequest size_request = SizeRequest::at_start);

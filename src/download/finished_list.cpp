@@ -1,7 +1,6 @@
 #include "download/finished_list.h"
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <set>
 
 #include "download/file_naming.h"
@@ -41,7 +40,8 @@ bool is_partial_download(std::string_view lower_name) {
 
 std::string_view format_of(std::string_view name) {
   const std::string lower = ascii_lower(name);
-  if (is_partial_download(lower)) return {};
+  // A hidden file is no song of the list: the tagger's working copy is one.
+  if (name.empty() || name.front() == '.' || is_partial_download(lower)) return {};
   if (gbk_contains(lower, ".mp3")) return "mp3";
   if (gbk_contains(lower, ".ape")) return "ape";
   if (gbk_contains(lower, ".flac")) return "flac";
@@ -70,10 +70,6 @@ std::string listed_file(std::string_view folder, const std::string& base,
 
 }  // namespace
 
-std::vector<std::string> finished_list_titles() {
-  return {gbk("编号"), gbk("歌曲名"), gbk("文件大小"), gbk("文件格式"), gbk("是否有歌词")};
-}
-
 std::size_t list_folder_files(std::string_view folder, std::string_view pattern,
                               std::vector<std::string>& out, bool full_path) {
   const std::string_view effective = pattern == "*.*" ? std::string_view("*") : pattern;
@@ -84,9 +80,7 @@ std::size_t list_folder_files(std::string_view folder, std::string_view pattern,
   return out.size();
 }
 
-void refresh_finished_list(ListTable& table, std::string_view folder) {
-  static const std::string has_lyrics = gbk("有歌词");
-  static const std::string no_lyrics = gbk("无歌词");
+std::vector<FinishedFile> list_finished_files(std::string_view folder) {
   std::vector<std::string> names;
   list_folder_files(folder, "*.*", names, false);
   // Lyrics beside a song count whatever the case of their extension ("Song.LRC").
@@ -94,33 +88,57 @@ void refresh_finished_list(ListTable& table, std::string_view folder) {
   for (const std::string& name : names) {
     if (lower_extension(name) == ".lrc") with_lyrics.insert(file_base_name(name, false));
   }
-  std::vector<ListRow> rows;
+  std::vector<FinishedFile> files;
   for (const std::string& name : names) {
     const std::string_view format = format_of(name);
     if (format.empty()) continue;
     const std::string base = file_base_name(name, false);
-    const bool lyrics = with_lyrics.count(base) > 0;
-    ListRow row;
-    row.cells = {std::to_string(rows.size() + 1), base, size_text_mb(join_folder(folder, name)),
-                 std::string(format), lyrics ? has_lyrics : no_lyrics};
-    rows.push_back(std::move(row));
+    const std::int64_t size = file_size(join_folder(folder, name));
+    files.push_back(
+        {base, name, size < 0 ? 0 : size, std::string(format), with_lyrics.count(base) > 0});
   }
-  // One change for the whole rebuild, so a view never shows it half done.
-  const std::size_t columns = table.column_count();
-  table.edit([&](std::vector<ListRow>& current) {
-    for (auto& r : rows)
-      r.cells.resize(columns);
-    current = std::move(rows);
-  });
-  table.set_selected(-1);
+  return files;
 }
 
-void renumber_rows(ListTable& table) {
-  table.edit([](std::vector<ListRow>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!rows[i].cells.empty()) rows[i].cells[0] = std::to_string(i + 1);
-    }
-  });
+void FinishedList::refresh(std::string_view folder) {
+  std::vector<FinishedFile> files = list_finished_files(folder);
+  {
+    std::lock_guard lock(mutex_);
+    files_ = std::move(files);
+  }
+  changed();
+}
+
+std::vector<FinishedFile> FinishedList::files() const {
+  std::lock_guard lock(mutex_);
+  return files_;
+}
+
+bool FinishedList::remove(const FinishedFile& file) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(files_.begin(), files_.end(), [&](const FinishedFile& f) {
+      return f.name == file.name && f.format == file.format;
+    });
+    if (it == files_.end()) return false;
+    files_.erase(it);
+  }
+  changed();
+  return true;
+}
+
+void FinishedList::set_on_change(std::function<void()> listener) {
+  std::lock_guard lock(listener_mutex_);
+  on_change_ = std::move(listener);
+}
+
+void FinishedList::changed() {
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(listener_mutex_);
+    listener = on_change_;
+  }
+  if (listener) listener();
 }
 
 std::string file_base_name(std::string_view path, bool with_extension) {
@@ -133,29 +151,11 @@ std::string file_base_name(std::string_view path, bool with_extension) {
   return std::string(name);
 }
 
-std::int64_t file_size_kb(std::string_view path) {
-  const std::int64_t size = file_size(path);
-  if (size < 0) return -1;
-  return size / 1024 + (size % 1024 != 0 ? 1 : 0);
-}
-
-std::string size_text_mb(std::string_view path) {
-  const std::int64_t kb = file_size_kb(path);
-  double mb = std::round(static_cast<double>(kb) / 1024.0 * 100.0) / 100.0;
-  if (mb == 0) mb = 0;  // no "-0" for a file that vanished meanwhile
-  char text[64];
-  std::snprintf(text, sizeof text, "%.13g", mb);
-  return std::string(text) + "M";
-}
-
-bool delete_finished_file(ListTable& table, std::size_t row, std::string_view setdir, Ui& ui) {
-  const ListRow chosen = table.row(row);
-  if (chosen.cells.size() <= finished_format) return false;
-  const std::string name = chosen.cells[finished_name];
-  const std::string format = chosen.cells[finished_format];
-  const std::string question = gbk("确定从硬盘中删除歌曲 ") + name + gbk(" 吗？");
+bool delete_finished_file(FinishedList& list, const FinishedFile& file, std::string_view setdir,
+                          Ui& ui, const std::function<void(const std::string&)>& before_delete) {
+  const std::string question = gbk("确定从硬盘中删除歌曲 ") + file.name + gbk(" 吗？");
   if (!ui.ask_yes_no(question)) return false;
-  const std::string path = join_folder(setdir, listed_file(setdir, name, format));
+  const std::string path = join_folder(setdir, listed_file(setdir, file.name, file.format));
   // A task (of this program or another) is writing the song anew: stopping another program's
   // download is not ours to do, so the delete is refused alike for both, and nothing is lost
   // that the user did not mean to lose.
@@ -163,25 +163,16 @@ bool delete_finished_file(ListTable& table, std::size_t row, std::string_view se
     ui.message(gbk("这首歌还在下载，暂时不能删除"));
     return false;
   }
+  if (before_delete) before_delete(path);
   if (!delete_file(path)) {
     ui.message(gbk("删除歌曲失败"));
     return false;
   }
   // A partial file left beside the song goes with it.
   remove_partial_file(path);
-  // The list may have been rebuilt while the question was open: remove the row that shows
-  // this file, wherever it stands now.
-  const std::ptrdiff_t at = table.read([&](const std::vector<ListRow>& rows) -> std::ptrdiff_t {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const auto& cells = rows[i].cells;
-      if (cells.size() > finished_format && cells[finished_name] == name &&
-          cells[finished_format] == format)
-        return static_cast<std::ptrdiff_t>(i);
-    }
-    return -1;
-  });
-  if (at >= 0) table.remove_row(static_cast<std::size_t>(at));
-  renumber_rows(table);
+  // The list may have been rebuilt while the question was open: the file leaves it wherever
+  // it stands now.
+  list.remove(file);
   return true;
 }
 

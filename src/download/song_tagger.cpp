@@ -1,5 +1,7 @@
 #include "download/song_tagger.h"
 
+#include <algorithm>
+
 #include "net/http.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -27,16 +29,31 @@ void SongTagger::forget(const std::string& path) {
   expected_.erase(path);
 }
 
-void SongTagger::finished(const std::string& path) {
+bool SongTagger::finished(const std::string& path) {
   {
     std::lock_guard lock(mutex_);
     const auto at = expected_.find(path);
-    if (at == expected_.end()) return;
+    if (at == expected_.end()) return false;
     queue_.push_back(std::move(at->second));
     expected_.erase(at);
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   }
   wake_.notify_one();
+  return true;
+}
+
+void SongTagger::set_done_listener(std::function<void(const std::string& path)> listener) {
+  std::lock_guard lock(mutex_);
+  done_listener_ = std::move(listener);
+}
+
+void SongTagger::settle(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  expected_.erase(path);
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                              [&](const TagOrder& order) { return order.path == path; }),
+               queue_.end());
+  idle_.wait(lock, [&] { return busy_path_ != path; });
 }
 
 void SongTagger::wait_idle() {
@@ -67,11 +84,15 @@ void SongTagger::run() {
     TagOrder order = std::move(queue_.front());
     queue_.pop_front();
     busy_ = true;
+    busy_path_ = order.path;
+    const auto listener = done_listener_;
     lock.unlock();
     tag(order);
+    if (listener) listener(order.path);
     lock.lock();
     busy_ = false;
-    if (queue_.empty()) idle_.notify_all();
+    busy_path_.clear();
+    idle_.notify_all();
   }
 }
 

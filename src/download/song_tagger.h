@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,8 +45,15 @@ class SongTagger {
   // The download of `path` will not be tagged after all: its task went, or was never made, or
   // the song was chosen again with tags off.
   void forget(const std::string& path);
-  // From the tick: the download of `path` finished. Without an order for it, nothing happens.
-  void finished(const std::string& path);
+  // From the scheduler: the download of `path` finished. Without an order for it nothing
+  // happens and the result is false.
+  bool finished(const std::string& path);
+  // Called on the tagger's thread after each song it took has been tagged or has failed (the
+  // song is in place under its name again). Set before the first finished song.
+  void set_done_listener(std::function<void(const std::string& path)> listener);
+  // Before the song at `path` is deleted: drops its order if it waits, and waits while the
+  // song is being tagged, so the tagged copy never puts a deleted song back.
+  void settle(const std::string& path);
   // Blocks until every finished song handed in has been tagged or has failed.
   void wait_idle();
 
@@ -64,6 +72,8 @@ class SongTagger {
   std::map<std::string, TagOrder> expected_;  // by path
   std::deque<TagOrder> queue_;
   bool busy_ = false;
+  std::string busy_path_;  // the song being tagged; guarded
+  std::function<void(const std::string&)> done_listener_;
   bool stopping_ = false;
   int tagged_ = 0;
   int failed_ = 0;

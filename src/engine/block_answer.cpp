@@ -5,10 +5,7 @@
 #include "text/text_gbk.h"
 
 namespace zarvex {
-namespace {
 
-// A server's text as it may appear in an error message: the message reaches terminals and
-// status lines, so no control character of the server's passes.
 std::string quoted_for_message(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -16,8 +13,6 @@ std::string quoted_for_message(std::string_view text) {
     out.push_back(is_ascii_control(c) ? '?' : c);
   return out;
 }
-
-}  // namespace
 
 void keep_answer_header(std::string_view line, AnswerHeaders& headers) {
   if (line.substr(0, 5) == "HTTP/") {
@@ -38,6 +33,7 @@ AnswerJudgement judge_block_answer(const BlockAsk& ask, long status, std::int64_
   if (!headers.content_encoding.empty() &&
       !equals_ignoring_case(headers.content_encoding, "identity")) {
     j.verdict = AnswerVerdict::bad_answer;  // the bytes would not be the file's
+    j.cause = FailureCause::other;
     j.why =
         "the server sent the file encoded (" + quoted_for_message(headers.content_encoding) + ")";
   } else if (status == 206 && ask.ask_last >= 0) {
@@ -46,6 +42,11 @@ AnswerJudgement judge_block_answer(const BlockAsk& ask, long status, std::int64_
     if (!parse_content_range(headers.content_range, first, last, whole) || first != ask.pos ||
         last < first || last >= ask.block_end || (whole >= 0 && whole != ask.total_size)) {
       j.verdict = AnswerVerdict::bad_answer;
+      // A range of a file of another size is a range of another file.
+      j.cause = parse_content_range(headers.content_range, first, last, whole) && whole >= 0 &&
+                        whole != ask.total_size
+                    ? FailureCause::file_changed
+                    : FailureCause::other;
       j.why = "the server answered bytes " + std::to_string(ask.pos) + "-" +
               std::to_string(ask.ask_last) + " with another range (" +
               quoted_for_message(headers.content_range) + ")";
@@ -59,6 +60,7 @@ AnswerJudgement judge_block_answer(const BlockAsk& ask, long status, std::int64_
       j.verdict = AnswerVerdict::whole_file;
     } else if (ask.size_known && length >= 0 && length != ask.total_size) {
       j.verdict = AnswerVerdict::bad_answer;
+      j.cause = FailureCause::file_changed;
       j.why = "the file's size changed from " + std::to_string(ask.total_size) + " to " +
               std::to_string(length) + " bytes";
     }
@@ -66,6 +68,7 @@ AnswerJudgement judge_block_answer(const BlockAsk& ask, long status, std::int64_
     j.verdict = AnswerVerdict::transient;
   } else {
     j.verdict = AnswerVerdict::bad_answer;
+    j.cause = FailureCause::refused;
     j.why = "the server answered with status " + std::to_string(status);
   }
   return j;

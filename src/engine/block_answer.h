@@ -7,7 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/task_failure.h"
+
 namespace zarvex {
+
+// A server's (or libcurl's) text as it may appear in an error message: the message reaches
+// terminals and status lines, so no control character passes.
+std::string quoted_for_message(std::string_view text);
 
 // The header values of the latest answer that the judgement needs.
 struct AnswerHeaders {
@@ -41,6 +47,9 @@ struct AnswerJudgement {
   // For an ok range answer, one past its last byte; otherwise -1 (the ask's own end holds).
   std::int64_t stop_at = -1;
   std::string why;  // for bad_answer: what was wrong, free of control characters
+  // For bad_answer: an error status (refused), another version of the file (file_changed), or
+  // other.
+  FailureCause cause = FailureCause::none;
 };
 
 // `length` is the answer's Content-Length, -1 when it has none.

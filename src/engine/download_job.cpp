@@ -13,6 +13,7 @@
 #include "engine/block_answer.h"
 #include "engine/engine_request.h"
 #include "net/handle_pool.h"
+#include "platform/file_system.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -90,6 +91,9 @@ struct DownloadJob::Transfer {
   Verdict verdict = Verdict::ok;
   AnswerHeaders headers;
   std::string why;          // what went wrong, for a verdict of bad_answer or write_error
+  TaskFailure failure;      // the same as a cause, for those verdicts
+  long status = 0;          // the answer's status, 0 when none came
+  std::string curl_error;   // libcurl's reason when the request itself failed
   std::vector<char> piece;  // bytes received after pos, not yet written
 };
 
@@ -133,7 +137,7 @@ void DownloadJob::run_job(std::unique_ptr<DownloadJob> job) {
 bool DownloadJob::take_file() {
   PartialFile part = take_partial_file(path_, identity_, kBlockSize, note_);
   if (!part.error.empty()) {
-    fail(part.error);
+    fail(std::move(part.failure));
     return false;
   }
   std::lock_guard lock(cell_->lock);
@@ -181,13 +185,13 @@ void DownloadJob::save_record_now(std::unique_lock<std::mutex>& lock) {
   const ControlRecord copy = record_;
   const std::int64_t added = std::exchange(unsaved_blocks_, 0);
   lock.unlock();
-  std::string error;
   if (::fdatasync(file_.get()) != 0) {
-    error = "cannot write " + partial_path(path_) + ": " + write_error_text(errno);
-  } else {
-    error = save_record(path_, copy);
+    const int error = errno;
+    fail(write_failure(error,
+                       "cannot write " + partial_path(path_) + ": " + write_error_text(error)));
+  } else if (std::string error = save_record(path_, copy); !error.empty()) {
+    fail(FailureCause::other, error);
   }
-  if (!error.empty()) fail(error);
   lock.lock();
   last_save_ = std::chrono::steady_clock::now();
   save_gap_ = std::clamp<std::chrono::steady_clock::duration>(kGapPerBlock * added,
@@ -250,6 +254,7 @@ void DownloadJob::manage() {
     } catch (const std::system_error&) {
       free_slots_.push_back(slot);
       cell_->error = "cannot start a block worker";
+      cell_->failure = {FailureCause::other, 0, 0, 0, cell_->error};
       cell_->state = TaskState::failed;
       cell_->state_seen.store(TaskState::failed);
       cell_->changed.notify_all();
@@ -278,7 +283,10 @@ void DownloadJob::manage() {
   // A job that ran to its end without every byte has not succeeded.
   if (state == TaskState::running && (file_.get() < 0 || bytes_done_ != total_size_)) {
     state = TaskState::failed;
-    if (cell_->error.empty()) cell_->error = "the download ended short of the file's size";
+    if (cell_->error.empty()) {
+      cell_->error = "the download ended short of the file's size";
+      cell_->failure = {FailureCause::connection, 0, 0, 0, cell_->error};
+    }
   }
   cell_->state = state;
   cell_->state_seen.store(state);
@@ -290,19 +298,32 @@ void DownloadJob::manage() {
     if (std::string error = finish_partial_file(file_.get(), path_); !error.empty()) {
       state = TaskState::failed;
       lock.lock();
+      cell_->failure = {FailureCause::other, 0, 0, 0, error};
       cell_->error = error;
       cell_->state = state;
       cell_->state_seen.store(state);
       lock.unlock();
     }
   }
+  // A failed job without a whole block on disk leaves nothing to continue from: its partial
+  // file and record go, so a download that never got anywhere leaves no file of its own.
+  if (state == TaskState::failed && file_.get() >= 0 &&
+      std::none_of(record_.done.begin(), record_.done.end(), [](char d) { return d != 0; })) {
+    ::unlink(native_path(record_path(path_)).c_str());
+    ::unlink(native_path(partial_path(path_)).c_str());
+  }
   cell_->changed.notify_all();
 
   if (!report_routine_) return;
   if (state == TaskState::failed) {
-    report_routine_(TaskReport{task_, ReportKind::failed, 0, 0});
+    TaskFailure failure;
+    {
+      std::lock_guard guard(cell_->lock);
+      failure = cell_->failure;
+    }
+    report_routine_(TaskReport{task_, ReportKind::failed, 0, 0, std::move(failure)});
   } else if (state == TaskState::running) {
-    report_routine_(TaskReport{task_, ReportKind::finished, total_size_, done});
+    report_routine_(TaskReport{task_, ReportKind::finished, total_size_, done, {}});
   }
 }
 
@@ -320,12 +341,25 @@ void DownloadJob::join_finished(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void DownloadJob::fail(const std::string& why) {
+TaskFailure DownloadJob::write_failure(int error_number, const std::string& why) {
+  TaskFailure failure = failure_of_errno(error_number);
+  failure.detail = why;
+  if (failure.cause == FailureCause::no_space) {
+    std::lock_guard lock(cell_->lock);
+    failure.bytes_needed = std::max<std::int64_t>(0, total_size_ - bytes_done_);
+  }
+  return failure;
+}
+
+void DownloadJob::fail(TaskFailure failure) {
   {
     std::lock_guard lock(cell_->lock);
     // A stop the user asked for stays a stop.
     if (cell_->state == TaskState::running || cell_->state == TaskState::paused) {
-      if (cell_->error.empty()) cell_->error = why;
+      if (cell_->error.empty()) {
+        cell_->error = failure.detail;
+        cell_->failure = std::move(failure);
+      }
       cell_->state = TaskState::failed;
       cell_->state_seen.store(TaskState::failed);
     }
@@ -372,6 +406,8 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       end == end_of_block(block, total_size_) ? block * kBlockSize - 1 : end - 1;
   std::int64_t pos = first;
   int failures = 0;
+  // What ended the last early answers: libcurl's reason, or a busy server's status.
+  TaskFailure last_trouble;
   for (int request = 1; pos < block_end; ++request) {
     Transfer t;
     t.job = this;
@@ -393,8 +429,13 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
       break;
     }
     if (t.verdict == Verdict::bad_answer || t.verdict == Verdict::write_error) {
-      fail(t.why);
+      fail(std::move(t.failure));
       break;
+    }
+    if (!t.curl_error.empty()) {
+      last_trouble = {FailureCause::connection, 0, 0, 0, t.curl_error};
+    } else if (t.status >= 400) {
+      last_trouble = {FailureCause::refused, 0, 0, t.status, {}};
     }
     if (pos >= block_end) {
       part_done(block);
@@ -404,9 +445,12 @@ void DownloadJob::block_worker(std::int64_t block, std::int64_t first, std::int6
     // arrives, and give up after kMaxRetries answers in a row without a byte.
     failures = gained ? 0 : failures + 1;
     if (failures > kMaxRetries || request >= kMaxRequestsPerBlock) {
-      fail("the server kept ending the answer for bytes " + std::to_string(pos) + "-" +
-           std::to_string(last) + " early or too slowly (" + std::to_string(request) +
-           " requests)");
+      const std::string why = "the server kept ending the answer for bytes " + std::to_string(pos) +
+                              "-" + std::to_string(last) + " early or too slowly (" +
+                              std::to_string(request) + " requests)";
+      if (last_trouble.cause == FailureCause::none) last_trouble.cause = FailureCause::connection;
+      last_trouble.detail = last_trouble.detail.empty() ? why : last_trouble.detail;
+      fail(std::move(last_trouble));
       break;
     }
     std::unique_lock lock(cell_->lock);
@@ -435,11 +479,14 @@ void DownloadJob::fetch_whole_file() {
   t.ask_last = -1;
   perform(t);
   if (t.verdict == Transfer::Verdict::stopped) return;
-  if (t.verdict != Transfer::Verdict::ok) {
-    fail(t.why.empty() ? "the whole-file answer ended early" : t.why);
+  if (t.verdict == Transfer::Verdict::bad_answer || t.verdict == Transfer::Verdict::write_error) {
+    fail(std::move(t.failure));
+  } else if (t.verdict != Transfer::Verdict::ok) {
+    fail(FailureCause::connection,
+         t.curl_error.empty() ? "the whole-file answer ended early" : t.curl_error);
   } else if (size_known_ && t.pos != total_size_) {
-    fail("the whole-file answer ended after " + std::to_string(t.pos) + " of " +
-         std::to_string(total_size_) + " bytes");
+    fail(FailureCause::connection, "the whole-file answer ended after " + std::to_string(t.pos) +
+                                       " of " + std::to_string(total_size_) + " bytes");
   } else if (!size_known_) {
     // The manager's own thread: no worker reads the size of a job without blocks.
     std::lock_guard lock(cell_->lock);
@@ -478,11 +525,19 @@ void DownloadJob::perform(Transfer& t) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &DownloadJob::on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
+  char curl_error[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_error);
+
   CURLcode rc = curl_easy_perform(h);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   if (rc == CURLE_OK && !t.checked) check_answer(t);  // an answer without a body
   if (t.verdict == Transfer::Verdict::ok && rc != CURLE_OK) {
     t.verdict =
         rc == CURLE_ABORTED_BY_CALLBACK ? Transfer::Verdict::stopped : Transfer::Verdict::transient;
+    if (rc != CURLE_ABORTED_BY_CALLBACK) {
+      t.curl_error =
+          quoted_for_message(curl_error[0] != '\0' ? curl_error : curl_easy_strerror(rc));
+    }
   }
   // What arrived before the answer ended (early or not) is good and is kept.
   if (!t.piece.empty() &&
@@ -500,6 +555,7 @@ bool DownloadJob::check_answer(Transfer& t) {
   curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   const BlockAsk ask{t.pos, t.ask_last, t.block_end, total_size_, size_known_};
   AnswerJudgement j = judge_block_answer(ask, status, length, t.headers);
+  t.status = status;
   switch (j.verdict) {
     case AnswerVerdict::ok:
       if (j.stop_at >= 0) t.stop_at = j.stop_at;
@@ -509,6 +565,7 @@ bool DownloadJob::check_answer(Transfer& t) {
       break;
     case AnswerVerdict::bad_answer:
       t.verdict = Transfer::Verdict::bad_answer;
+      t.failure = {j.cause, 0, 0, status, j.why};
       t.why = std::move(j.why);
       break;
     case AnswerVerdict::transient:
@@ -534,6 +591,7 @@ std::size_t DownloadJob::on_body(char* data, std::size_t size, std::size_t count
     // More than the answer announced: it is not the block it claims to be.
     t->verdict = Transfer::Verdict::bad_answer;
     t->why = "the server sent more bytes than it announced";
+    t->failure = {FailureCause::other, 0, 0, 0, t->why};
     return 0;
   }
   if (t->piece.size() + n > kPieceSize && !t->job->write_piece(*t)) return 0;
@@ -557,9 +615,10 @@ bool DownloadJob::write_piece(Transfer& t) {
                          static_cast<off_t>(t.pos + static_cast<std::int64_t>(written)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
+      const int error = r < 0 ? errno : ENOSPC;
       t.verdict = Transfer::Verdict::write_error;
-      t.why =
-          "cannot write " + partial_path(path_) + ": " + write_error_text(r < 0 ? errno : ENOSPC);
+      t.why = "cannot write " + partial_path(path_) + ": " + write_error_text(error);
+      t.failure = write_failure(error, t.why);
       return false;
     }
     written += static_cast<std::size_t>(r);
@@ -572,7 +631,7 @@ bool DownloadJob::write_piece(Transfer& t) {
   // The last piece is told by the finished report, once the file has its final name: a
   // listener that sees every byte done finds the file in place.
   if (report_routine_ && bytes_done_ != total_size_) {
-    report_routine_(TaskReport{task_, ReportKind::progress, total_size_, bytes_done_});
+    report_routine_(TaskReport{task_, ReportKind::progress, total_size_, bytes_done_, {}});
   }
   cell_->changed.wait(lock, [&] { return cell_->state != TaskState::paused; });
   if (cell_->state != TaskState::running) {

@@ -33,6 +33,7 @@ struct TaskCell {
   bool final = false;                 // guarded; the manager has read the final state
   bool ended = false;                 // guarded; the job's threads, file and connections are gone
   std::string error;                  // guarded; why the job failed, when it knows
+  TaskFailure failure;                // guarded; the same as a cause with its figures
 };
 
 // Sets the state word under the cell's lock unless the job has already settled its end.
@@ -81,8 +82,12 @@ class DownloadJob {
   // while the job is paused; false when the transfer is to end (stop, failure, write error).
   bool write_piece(Transfer& t);
   bool check_answer(Transfer& t);
-  // Marks the job failed (unless it was stopped) and keeps `why` as its error.
-  void fail(const std::string& why);
+  // Marks the job failed (unless it was stopped) and keeps `failure` (its detail the text) as
+  // its error.
+  void fail(TaskFailure failure);
+  void fail(FailureCause cause, const std::string& why) { fail(TaskFailure{cause, 0, 0, 0, why}); }
+  // A write that failed with `error_number`: a full disk names the bytes still missing.
+  TaskFailure write_failure(int error_number, const std::string& why);
   // Takes the partial file when the job first runs; false (the job failed) when it cannot.
   bool take_file();
   // Marks the block whole on disk; the manager saves the record (save_record_now).

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/block_answer.h"
 #include "engine/download_job.h"
 #include "engine/engine_request.h"
 #include "net/curl_init.h"
@@ -33,8 +34,27 @@ bool usable_answer(const SizeProbe& size) {
 
 std::string refusal_text(const std::string& url, const SizeProbe& size) {
   if (!size.made) return "no request could be made for " + url;
-  if (!size.answered) return "no answer from " + url;
+  if (!size.answered)
+    return "no answer from " + url + (size.error.empty() ? "" : ": " + size.error);
   return url + " answered with status " + std::to_string(size.status);
+}
+
+// The same as a cause: no answer is a failed connection, an answer of error status a refusal.
+TaskFailure refusal_of(const std::string& url, const SizeProbe& size) {
+  TaskFailure failure;
+  failure.detail = refusal_text(url, size);
+  if (!size.made) {
+    failure.cause = FailureCause::other;
+  } else if (!size.answered) {
+    failure.cause = FailureCause::connection;
+    if (!size.error.empty()) failure.detail = size.error;
+  } else if (size.status < 200 || size.status > 299) {
+    failure.cause = FailureCause::refused;
+    failure.http_status = size.status;
+  } else {
+    failure.cause = FailureCause::other;  // an empty file
+  }
+  return failure;
 }
 
 // A name the server chose must not hide the file or carry control characters.
@@ -113,7 +133,9 @@ SizeProbe DownloadEngine::probe_size(const std::string& url) const {
   const bool answered = rc == CURLE_OK || rc == CURLE_WRITE_ERROR;
   long status = 0;
   if (answered) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  return read_size_answer(answered, status, answer_headers);
+  SizeProbe probe = read_size_answer(answered, status, answer_headers);
+  if (!answered) probe.error = quoted_for_message(curl_easy_strerror(rc));
+  return probe;
 }
 
 int DownloadEngine::create_task(const std::string& url, std::string& path, int thread_count,
@@ -138,6 +160,7 @@ TaskCreation DownloadEngine::make_task(TaskRequest request, TaskRecording record
   // Refused before any file is touched.
   if (!usable_answer(request.size)) {
     made.error = refusal_text(request.url, request.size);
+    made.failure = refusal_of(request.url, request.size);
     return made;
   }
   const SizeProbe& size = request.size;
@@ -147,6 +170,7 @@ TaskCreation DownloadEngine::make_task(TaskRequest request, TaskRecording record
     part = take_partial_file(path, identity, kBlockSize, recording.note);
     if (!part.error.empty()) {
       made.error = part.error;
+      made.failure = std::move(part.failure);
       return made;
     }
   }
@@ -177,6 +201,7 @@ TaskCreation DownloadEngine::make_task(TaskRequest request, TaskRecording record
     entry->manager = std::thread(&DownloadJob::run_job, std::move(job));
   } catch (const std::exception&) {
     made.error = "cannot start the download's thread";
+    made.failure = {FailureCause::other, 0, 0, 0, made.error};
     return made;
   }
   job_list_.push_back(std::move(entry));
@@ -190,6 +215,13 @@ std::string DownloadEngine::task_error(int task) const {
   if (!c) return {};
   std::lock_guard lock(c->lock);
   return c->error;
+}
+
+TaskFailure DownloadEngine::task_failure(int task) const {
+  auto c = cell(task);
+  if (!c) return {};
+  std::lock_guard lock(c->lock);
+  return c->failure;
 }
 
 std::shared_ptr<TaskCell> DownloadEngine::cell(int task) const {

@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/task_failure.h"
 #include "engine/task_report.h"
 #include "net/http_options.h"
 #include "net/size_probe.h"
@@ -101,9 +102,10 @@ struct TaskRecording {
 };
 
 struct TaskCreation {
-  int task = -1;      // -1 when no task was made
-  std::string path;   // the completed path (GBK)
-  std::string error;  // why no task was made (UTF-8 text with native paths); empty otherwise
+  int task = -1;        // -1 when no task was made
+  std::string path;     // the completed path (GBK)
+  std::string error;    // why no task was made (UTF-8 text with native paths); empty otherwise
+  TaskFailure failure;  // the same as a cause with its figures
 };
 
 // The file a task writes: `path` itself when it names a file, else the folder `path` completed
@@ -146,6 +148,8 @@ class DownloadEngine {
 
   // Why the task's job failed ("disk full", a refusing server, ...); empty while it has not.
   std::string task_error(int task) const;
+  // The same as a cause with its figures.
+  TaskFailure task_failure(int task) const;
 
   // Control operations: they only write the state word; the job's threads act on it when they
   // next look. A task number outside 1 .. task_counter, or a job that has ended, is left alone.

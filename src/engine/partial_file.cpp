@@ -160,20 +160,35 @@ PartialFile take_partial_file(std::string_view path, const FileIdentity& identit
                               std::int64_t block_size, std::string_view note) {
   PartialFile part;
   const std::string native = native_path(partial_path(path));
+  bool created = false;
+  // A refused task leaves no file of its own behind: what it created goes again.
+  auto refuse = [&](TaskFailure failure, std::string text) {
+    part.error = std::move(text);
+    failure.detail = part.error;
+    part.failure = std::move(failure);
+    part.file = UniqueFd();
+    if (created) {
+      ::unlink(native.c_str());
+      ::unlink(native_path(record_path(path)).c_str());
+    }
+    return std::move(part);
+  };
   // An exclusive create says the file is ours from the start; one left behind is opened as it
   // is (never truncated before the lock is held).
   part.file = UniqueFd(::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  const bool created = part.file.get() >= 0;
+  created = part.file.get() >= 0;
   if (!created && errno == EEXIST) part.file = UniqueFd(::open(native.c_str(), O_RDWR | O_CLOEXEC));
   if (part.file.get() < 0) {
-    part.error = system_text("cannot create", native, errno);
-    return part;
+    const int error = errno;
+    return refuse(failure_of_errno(error), system_text("cannot create", native, error));
   }
   if (::flock(part.file.get(), LOCK_EX | LOCK_NB) != 0) {
-    part.error = errno == EWOULDBLOCK ? native + " is being written by another download"
-                                      : system_text("cannot lock", native, errno);
-    part.file = UniqueFd();
-    return part;
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      return refuse({FailureCause::part_busy, 0, 0, 0, {}},
+                    native + " is being written by another download");
+    }
+    return refuse(failure_of_errno(error), system_text("cannot lock", native, error));
   }
 
   const std::int64_t count = identity.size > 0 ? (identity.size + block_size - 1) / block_size : 0;
@@ -192,9 +207,8 @@ PartialFile take_partial_file(std::string_view path, const FileIdentity& identit
     part.record.done.assign(static_cast<std::size_t>(count), 0);
     part.record.note = kept ? kept->note : std::string();
     if (::ftruncate(part.file.get(), 0) != 0) {
-      part.error = system_text("cannot empty", native, errno);
-      part.file = UniqueFd();
-      return part;
+      const int error = errno;
+      return refuse(failure_of_errno(error), system_text("cannot empty", native, error));
     }
   }
 
@@ -206,24 +220,22 @@ PartialFile take_partial_file(std::string_view path, const FileIdentity& identit
     if (::statvfs(folder_of(native).c_str(), &space) == 0 &&
         static_cast<long double>(space.f_bavail) * space.f_frsize <
             static_cast<long double>(missing)) {
-      part.error = "not enough free space in " + folder_of(native) + ": " +
-                   std::to_string(missing / 1048576 + 1) + " MiB needed, " +
-                   std::to_string(static_cast<long long>(static_cast<long double>(space.f_bavail) *
-                                                         space.f_frsize / 1048576)) +
-                   " MiB free";
-      // A refused task leaves no file of its own behind.
-      if (created) ::unlink(native.c_str());
-      part.file = UniqueFd();
-      return part;
+      const auto free_bytes =
+          static_cast<std::int64_t>(static_cast<long double>(space.f_bavail) * space.f_frsize);
+      TaskFailure failure{FailureCause::no_space, missing, free_bytes, 0, {}};
+      return refuse(std::move(failure), "not enough free space in " + folder_of(native) + ": " +
+                                            std::to_string(missing / 1048576 + 1) +
+                                            " MiB needed, " + std::to_string(free_bytes / 1048576) +
+                                            " MiB free");
     }
     if (::ftruncate(part.file.get(), static_cast<off_t>(identity.size)) != 0) {
-      part.error = system_text("cannot lay out", native, errno);
-      part.file = UniqueFd();
-      return part;
+      const int error = errno;
+      TaskFailure failure = failure_of_errno(error);
+      if (failure.cause == FailureCause::no_space) failure.bytes_needed = missing;
+      return refuse(std::move(failure), system_text("cannot lay out", native, error));
     }
-    if (const std::string error = save_record(path, part.record); !error.empty()) {
-      part.error = error;
-      part.file = UniqueFd();
+    if (std::string error = save_record(path, part.record); !error.empty()) {
+      return refuse({FailureCause::other, 0, 0, 0, {}}, std::move(error));
     }
   }
   return part;
@@ -253,6 +265,22 @@ bool remove_partial_file(std::string_view path) {
   ::unlink(native.c_str());
   ::unlink(native_path(record_path(path)).c_str());
   return !path_exists(partial_path(path)) && !path_exists(record_path(path));
+}
+
+TaskFailure failure_of_errno(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+      return {FailureCause::no_space, 0, 0, 0, {}};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+      return {FailureCause::folder_unwritable, 0, 0, 0, {}};
+    default:
+      return {FailureCause::other, 0, 0, 0, {}};
+  }
 }
 
 std::string write_error_text(int error_number) {

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/task_failure.h"
 #include "engine/unique_fd.h"
 
 namespace zarvex {
@@ -64,12 +65,14 @@ struct PartialFile {
   ControlRecord record;   // blocks already whole (all 0 when started over)
   std::int64_t done = 0;  // bytes of the finished blocks
   std::string error;      // why the file could not be taken; empty on success
+  TaskFailure failure;    // the same as a cause with its figures
 };
 
 // Takes "<path>.part" for a file of `identity` in blocks of `block_size`: continues it when its
 // record names the same identity and block size, else starts it over (empty, then laid out at
 // the full size). Refuses when another task holds it, when the folder lacks the free space the
-// missing bytes need, or when it cannot be created. A non-empty `note` replaces the record's.
+// missing bytes need, or when it cannot be created; a refusal removes what it created. A
+// non-empty `note` replaces the record's.
 PartialFile take_partial_file(std::string_view path, const FileIdentity& identity,
                               std::int64_t block_size, std::string_view note = {});
 
@@ -82,6 +85,10 @@ std::string finish_partial_file(int part_fd, std::string_view path);
 
 // Removes "<path>.part" and its record when no task holds them; true when none is left.
 bool remove_partial_file(std::string_view path);
+
+// The cause a failed file call's error number stands for: a full disk, a folder that cannot be
+// written, or another failure (without figures; the caller adds them).
+TaskFailure failure_of_errno(int error_number);
 
 // The text of a failed write: "disk full" when that is why.
 std::string write_error_text(int error_number);

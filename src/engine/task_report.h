@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/task_failure.h"
+
 namespace zarvex {
 
 enum class ReportKind {
@@ -19,6 +21,7 @@ struct TaskReport {
   ReportKind kind = ReportKind::progress;
   std::int64_t total = 0;
   std::int64_t done = 0;
+  TaskFailure failure;  // why, for a failed report
 };
 
 using ReportRoutine = std::function<void(const TaskReport&)>;

@@ -118,7 +118,9 @@ SizeProbe probe_media_size(std::string_view address, const HttpOptions& options)
     probe.made = false;
     return probe;
   }
-  return read_size_answer(result.completed, result.status, result.headers);
+  probe = read_size_answer(result.completed, result.status, result.headers);
+  if (!result.completed) probe.error = result.error;
+  return probe;
 }
 
 std::int64_t probe_content_length(std::string_view address, const HttpOptions& options) {

@@ -22,6 +22,7 @@ struct SizeProbe {
   // while they stay the same. Empty when the answer has none.
   std::string etag;
   std::string last_modified;
+  std::string error;  // libcurl's reason when no whole answer arrived; empty otherwise
 
   // The probe as a song start reads it: the Content-Length of a 200 answer (0 without one),
   // -1 for any other answer or a failed request, -2 when no request could be made.

@@ -125,6 +125,9 @@ int ListTableModel::columnCount(const QModelIndex& parent) const {
 QVariant ListTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  // A row's own tooltip (why a download failed) stands over its cells' texts.
+  if (role == Qt::ToolTipRole && !row.source.tooltip.empty())
+    return qt_from_gbk(row.source.tooltip);
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     if (index.column() < row.texts.size()) return row.texts[index.column()];
     return {};

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/list_table.h"
+#include "ui/list_table.h"
 
 namespace zarvex {
 

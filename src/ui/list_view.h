@@ -7,7 +7,7 @@
 #include <QTreeView>
 #include <vector>
 
-#include "platform/list_table.h"
+#include "ui/list_table.h"
 #include "ui/list_table_model.h"
 
 namespace zarvex {

@@ -1,5 +1,8 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
@@ -8,6 +11,8 @@
 
 #include "download/service_song_service.h"
 #include "ui/built_in_picture.h"
+#include "ui/decoration/shadow.h"
+#include "ui/decoration/skin.h"
 #include "ui/gbk_text.h"
 #include "ui/list_layouts.h"
 #include "ui/login/login_window.h"
@@ -15,8 +20,6 @@
 #include "ui/login/sign_in.h"
 #include "ui/look.h"
 #include "ui/place.h"
-#include "ui/skin/shadow.h"
-#include "ui/skin/skin.h"
 
 namespace zarvex {
 namespace {
@@ -127,7 +130,22 @@ void MainWindow::on_created() {
   // A count in the file that would break downloads was read as its default; said once, here.
   if (!downloads_.settings().defaulted_keys().empty())
     set_status_text(status_service, QStringLiteral("设置有误，已用默认值"));
+  // The lists follow the core's records: a change on any thread rebuilds their rows, on this
+  // one. The window may go before the downloads (tests); a change after it went is dropped.
+  const auto on_gui_thread = [self = QPointer<MainWindow>(this)](void (MainWindow::*show)()) {
+    return [self, show] {
+      QMetaObject::invokeMethod(
+          qApp,
+          [self, show] {
+            if (self) (self->*show)();
+          },
+          Qt::QueuedConnection);
+    };
+  };
+  downloads_.queue().set_on_change(on_gui_thread(&MainWindow::show_downloads));
+  downloads_.finished_list().set_on_change(on_gui_thread(&MainWindow::show_finished_files));
   downloads_.refresh_finished_list();
+  show_finished_files();
   // The login of the last run, remembered: signed in without the login window.
   if (restore_sign_in(session_, avatar_, process_login_slots(), login_folder())) {
     set_status_text(status_login, qt_from_gbk(login_state_text(session_, endpoints_)));
@@ -139,6 +157,7 @@ void MainWindow::on_created() {
       [this](std::function<void()> work) { workers_.start(std::move(work)); },
       [this] { return std::make_unique<ServiceSongService>(endpoints_, session_.snapshot()); });
   downloads_.list_unfinished_downloads();
+  show_downloads();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
   // and only shown and hidden afterwards.
   song_popup_ = new SongPopup(hq_badge_, sq_badge_, this);
@@ -274,12 +293,12 @@ void MainWindow::build_download_page(QWidget* page) {
                             "按钮_下载_全部开始", {8, 32, 80, 32});
   pause_all_button_ = place(new QPushButton(QStringLiteral("全部暂停"), downloads),
                             "按钮_下载_全部暂停", {96, 32, 80, 32});
-  download_view_ = place(new ListView(downloads_.download_list(), download_list_widths, {},
-                                      downloads, download_list_name_column),
+  download_view_ = place(new ListView(download_rows_.table(), download_list_widths, {}, downloads,
+                                      download_list_name_column),
                          "超级列表框_下载列表", {8, 72, 447, 328});
   QWidget* finished = download_tabs_->add_page(QStringLiteral("已完成"));
-  finished_view_ = place(new ListView(downloads_.finished_list(), finished_list_widths, {},
-                                      finished, finished_list_name_column),
+  finished_view_ = place(new ListView(finished_rows_.table(), finished_list_widths, {}, finished,
+                                      finished_list_name_column),
                          "超级列表框_已完成列表", {8, 26, 447, 342});
   open_folder_button_ = place(new QPushButton(QStringLiteral("打开下载目录"), finished),
                               "按钮_打开下载目录", {356, 373, 96, 29});

@@ -17,12 +17,14 @@
 #include <array>
 
 #include "download/download_manager.h"
+#include "download/song_service.h"
 #include "platform/ui_port.h"
+#include "program_image/memory_library.h"
 #include "service/endpoints.h"
 #include "service/playlists.h"
 #include "session/session.h"
-#include "skin/memory_library.h"
 #include "ui/click_label.h"
+#include "ui/download_rows.h"
 #include "ui/list_view.h"
 #include "ui/menu_window.h"
 #include "ui/playlist_box.h"
@@ -87,6 +89,14 @@ class MainWindow : public QWidget {
   ListView* playlist_view() const { return playlist_view_; }
   ListView* download_view() const { return download_view_; }
   ListView* finished_view() const { return finished_view_; }
+  // The rows of the download and finished lists, built from the queue's entries and the
+  // finished files.
+  DownloadRows& download_rows() { return download_rows_; }
+  FinishedRows& finished_rows() { return finished_rows_; }
+  // The progress timer's tick: the status bar's count, one step of the queue at the window's
+  // pace (one waiting download started per tick), a failure's reason in the status bar, and
+  // the rows rebuilt.
+  void tick_downloads();
   SongList& search_songs() { return search_songs_; }
   SongList& playlist_songs() { return playlist_songs_; }
 
@@ -119,6 +129,11 @@ class MainWindow : public QWidget {
   // Starts the songs that offer `quality` one after another on one worker (the download start
   // queues what exceeds downnum); one box names the songs skipped for lacking it.
   void start_batch(int quality, const std::vector<SongRow>& songs);
+  // One song's start on a worker; a task the engine refused is told with its reason.
+  void start_song(SongService& service, int quality, const SongRow& song);
+  // Rebuild the rows from the core's records (GUI thread).
+  void show_downloads();
+  void show_finished_files();
 
   void search();
   void fetch_playlist_list();
@@ -152,6 +167,8 @@ class MainWindow : public QWidget {
   WorkerThreads& workers_;
 
   // Shown by views on the pages; the destructor deletes the pages before these go.
+  DownloadRows download_rows_;
+  FinishedRows finished_rows_;
   SongList search_songs_;
   SongList playlist_songs_;
   PlaylistBox playlist_items_;

@@ -14,6 +14,7 @@
 #include "service/song_search.h"
 #include "ui/about_window.h"
 #include "ui/button_request.h"
+#include "ui/download_words.h"
 #include "ui/gbk_text.h"
 #include "ui/login/login_window.h"
 #include "ui/login/search_placeholder.h"
@@ -36,7 +37,7 @@ void MainWindow::connect_controls() {
   });
   connect(status_bar_, &StatusBar::clicked, this, [this] { open_status_address(); });
   connect(progress_timer_, &QTimer::timeout, this,
-          [this] { with_timer_held([this] { downloads_.tick(); }); });
+          [this] { with_timer_held([this] { tick_downloads(); }); });
 
   connect(search_button_, &QPushButton::clicked, this, [this] { search(); });
   connect(search_edit_, &QLineEdit::returnPressed, this, [this] { search(); });
@@ -54,11 +55,16 @@ void MainWindow::connect_controls() {
   connect(search_view_, &ListView::right_clicked, this, [this] { open_song_popup(1); });
   connect(playlist_view_, &ListView::right_clicked, this, [this] { open_song_popup(2); });
 
-  DownloadManager& downloads = downloads_;
-  connect(start_all_button_, &QPushButton::clicked, this,
-          [this, &downloads] { with_timer_held([&downloads] { downloads.start_all(); }); });
-  connect(pause_all_button_, &QPushButton::clicked, this,
-          [this, &downloads] { with_timer_held([&downloads] { downloads.pause_all(); }); });
+  DownloadQueue& queue = downloads_.queue();
+  // The list shows the outcome at once.
+  connect(start_all_button_, &QPushButton::clicked, this, [this, &queue] {
+    with_timer_held([&queue] { queue.start_all(); });
+    show_downloads();
+  });
+  connect(pause_all_button_, &QPushButton::clicked, this, [this, &queue] {
+    with_timer_held([&queue] { queue.pause_all(); });
+    show_downloads();
+  });
   connect(open_folder_button_, &QPushButton::clicked, this,
           [this] { ui_.open_url(downloads_.settings().snapshot().setdir); });
 }
@@ -92,16 +98,27 @@ void MainWindow::connect_pop_ups() {
       });
     };
   };
-  ListTable& tasks = downloads.download_list();
+  ListTable& tasks = download_rows_.table();
+  const DownloadRows& rows = download_rows_;
+  // Each acts on the entry the row shows, and the list shows the outcome at once.
+  auto on_task = [this, &rows](auto action) {
+    return [this, &rows, action](std::size_t row) {
+      if (const int id = rows.id_of(row); id > 0) action(id);
+      show_downloads();
+    };
+  };
   connect(menu_window_->start_task_action(), &QAction::triggered, this,
-          on_selected_row(tasks, [&downloads](std::size_t row) { downloads.start_task(row); }));
+          on_selected_row(tasks, on_task([&downloads](int id) { downloads.queue().start(id); })));
   connect(menu_window_->pause_task_action(), &QAction::triggered, this,
-          on_selected_row(tasks, [&downloads](std::size_t row) { downloads.pause_task(row); }));
+          on_selected_row(tasks, on_task([&downloads](int id) { downloads.queue().pause(id); })));
   connect(menu_window_->delete_task_action(), &QAction::triggered, this,
-          on_selected_row(tasks, [&downloads](std::size_t row) { downloads.delete_task(row); }));
+          on_selected_row(tasks, on_task([&downloads](int id) { downloads.delete_task(id); })));
+  const FinishedRows& files = finished_rows_;
   connect(menu_window_->delete_file_action(), &QAction::triggered, this,
-          on_selected_row(downloads.finished_list(),
-                          [&downloads](std::size_t row) { downloads.delete_finished_file(row); }));
+          on_selected_row(finished_rows_.table(), [this, &downloads, &files](std::size_t row) {
+            if (const auto file = files.file_of(row)) downloads.delete_finished_file(*file);
+            show_finished_files();
+          }));
 }
 
 void MainWindow::start_update_notice() {
@@ -170,8 +187,35 @@ void MainWindow::choose_quality(int quality) {
   const SessionRecord session = session_.snapshot();
   workers_.start([this, quality, song = *song, session] {
     ServiceSongService service(endpoints_, session);
-    start_song_download(downloads_, service, quality, song);
+    start_song(service, quality, song);
   });
+}
+
+void MainWindow::start_song(SongService& service, int quality, const SongRow& song) {
+  const StartResult result = start_song_download(downloads_, service, quality, song);
+  if (result.outcome == StartOutcome::admit_failed) ui_.message(create_failed_text(result.failure));
+}
+
+void MainWindow::tick_downloads() {
+  static const std::string status_prefix = gbk_from_utf8("下载状态：当前下载任务");
+  DownloadQueue& queue = downloads_.queue();
+  // The count is taken as the tick begins.
+  ui_.set_status_text(status_download, status_prefix + std::to_string(queue.size()));
+  const StepResult step = queue.step(Pacing::one_per_tick);
+  // A failure is told where the user looks: the status bar, and the row's tooltip.
+  for (const QueueEntry& entry : step.failed) {
+    ui_.set_status_text(status_service, gbk_from_utf8("《") + entry.name + gbk_from_utf8("》") +
+                                            failure_text(entry));
+  }
+  show_downloads();
+}
+
+void MainWindow::show_downloads() {
+  download_rows_.show(downloads_.queue().entries());
+}
+
+void MainWindow::show_finished_files() {
+  finished_rows_.show(downloads_.finished_list().files());
 }
 
 void MainWindow::confirm_exit() {
@@ -179,8 +223,7 @@ void MainWindow::confirm_exit() {
   // Every listed task counts, running, waiting or paused. Leaving stops the downloads with
   // their partial files and records saved, so the next start lists them to be continued.
   bool leave = false;
-  with_timer_held(
-      [&] { leave = downloads_.download_list().row_count() == 0 || ui_.ask_yes_no(question); });
+  with_timer_held([&] { leave = downloads_.queue().size() == 0 || ui_.ask_yes_no(question); });
   if (!leave) return;
   downloads_.end_all_tasks();
   emit end_program_requested();

@@ -112,7 +112,7 @@ void MainWindow::start_batch(int quality, const std::vector<SongRow>& songs) {
   workers_.start([this, quality, offered = std::move(offered), session] {
     ServiceSongService service(endpoints_, session);
     for (const SongRow& song : offered)
-      start_song_download(downloads_, service, quality, song);
+      start_song(service, quality, song);
   });
 }
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/list_table.h"
 #include "service/playlists.h"
+#include "ui/list_table.h"
 
 namespace zarvex {
 

@@ -16,7 +16,7 @@ void SongList::arrived(std::vector<SongRow> songs) {
   table_.edit([this](std::vector<ListRow>& rows) {
     for (const SongRow& song : songs_) {
       // Column 0 shows the quality mark only.
-      rows.push_back(ListRow{{"", song.title, song.singer, song.album}, quality_mark(song)});
+      rows.push_back(ListRow{{"", song.title, song.singer, song.album}, quality_mark(song), {}});
     }
   });
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/list_table.h"
 #include "service/song_row.h"
+#include "ui/list_table.h"
 
 namespace zarvex {
 

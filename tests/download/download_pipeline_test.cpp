@@ -12,13 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "download/download_list.h"
 #include "download/download_manager.h"
 #include "download/download_start.h"
-#include "download/program_engine.h"
+#include "engine/partial_file.h"
 #include "engine_test_support.h"
 #include "net/http.h"
 #include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "queue/program_engine.h"
+#include "queue/queue_view.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
@@ -74,7 +76,7 @@ class DownloadPipelineTest : public ::testing::Test {
   template <class Done, class Each>
   bool tick_until(Done done, Each each) {
     for (int i = 0; i < 6000; ++i) {
-      manager_->tick();
+      manager_->queue().step(Pacing::one_per_tick);
       each();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -120,7 +122,7 @@ TEST_F(DownloadPipelineTest, OneSizeRequestPerSongStartAndNoneUnderTheAdmissionL
     EXPECT_EQ(host.size_requests("HEAD"), starts) << name;
     EXPECT_EQ(host.size_requests("GET"), 0) << name << ": the engine took the HEAD's size";
   }
-  ASSERT_TRUE(tick_until([&] { return manager_->download_list().row_count() == 0; }, [] {}));
+  ASSERT_TRUE(tick_until([&] { return manager_->queue().size() == 0; }, [] {}));
   for (const auto& [name, size] : songs) {
     EXPECT_EQ(test::first_difference(folder() + name + ".mp3", test::test_file(size), size), -1)
         << name;
@@ -143,12 +145,12 @@ TEST_F(DownloadPipelineTest, QueuedSongsArriveWholeWithinTheLimit) {
         start_song_download(*manager_, service, 1, song(name, std::to_string(size)));
     ASSERT_EQ(r.outcome, StartOutcome::admitted) << name;
   }
-  EXPECT_EQ(manager_->count_running_tasks(), 2);
+  EXPECT_EQ(manager_->queue().running_count(), 2);
 
   int most_running = 0;
   ASSERT_TRUE(
-      tick_until([&] { return manager_->download_list().row_count() == 0; },
-                 [&] { most_running = std::max(most_running, manager_->count_running_tasks()); }))
+      tick_until([&] { return manager_->queue().size() == 0; },
+                 [&] { most_running = std::max(most_running, manager_->queue().running_count()); }))
       << "downloads did not end";
   EXPECT_LE(most_running, 2);
   EXPECT_TRUE(ui_.texts_of("message").empty());
@@ -157,10 +159,10 @@ TEST_F(DownloadPipelineTest, QueuedSongsArriveWholeWithinTheLimit) {
     EXPECT_EQ(test::first_difference(folder() + name + ".mp3", test::test_file(size), size), -1)
         << name;
   }
-  const auto finished = manager_->finished_list().rows();
+  const auto finished = manager_->finished_list().files();
   ASSERT_EQ(finished.size(), songs.size());
-  for (const auto& row : finished)
-    EXPECT_EQ(row.cells[4], gbk_from_utf8("有歌词")) << row.cells[1];
+  for (const FinishedFile& file : finished)
+    EXPECT_TRUE(file.lyrics) << file.name;
 }
 
 TEST_F(DownloadPipelineTest, FailedTaskFreesItsSlotAndDownloadsWhenStartedAgain) {
@@ -202,11 +204,11 @@ TEST_F(DownloadPipelineTest, FailedTaskFreesItsSlotAndDownloadsWhenStartedAgain)
   // The failed task gives its slot to the waiting one, which finishes.
   ASSERT_TRUE(tick_until(
       [&] {
-        return manager_->download_list().row_count() == 1 &&
-               manager_->download_list().cell(0, download_status) == status_failed();
+        return manager_->queue().size() == 1 &&
+               manager_->queue().entries().at(0).state == EntryState::failed;
       },
       [] {}));
-  EXPECT_EQ(manager_->count_running_tasks(), 0);
+  EXPECT_EQ(manager_->queue().running_count(), 0);
   EXPECT_EQ(test::first_difference(folder() + "next.mp3", "test/1048577.bin", 1048577), -1);
 
   // Started again, it is a new task for the same file, sized by a size request of its own made
@@ -214,12 +216,12 @@ TEST_F(DownloadPipelineTest, FailedTaskFreesItsSlotAndDownloadsWhenStartedAgain)
   *refuse = false;
   watch_admission_lock(host);
   const int size_requests = host.size_requests("HEAD") + host.size_requests("GET");
-  manager_->start_task(0);
+  manager_->queue().start(test::id_at(manager_->queue(), 0));
   EXPECT_EQ(host.size_requests("HEAD") + host.size_requests("GET"), size_requests + 1);
   EXPECT_EQ(held_under_lock(), 0);
-  EXPECT_EQ(manager_->download_list().cell(0, download_task), "3");
-  EXPECT_EQ(manager_->download_list().cell(0, download_status), status_running());
-  ASSERT_TRUE(tick_until([&] { return manager_->download_list().row_count() == 0; }, [] {}));
+  EXPECT_EQ(manager_->queue().entries().at(0).task, 3);
+  EXPECT_EQ(manager_->queue().entries().at(0).state, EntryState::running);
+  ASSERT_TRUE(tick_until([&] { return manager_->queue().size() == 0; }, [] {}));
   EXPECT_EQ(test::first_difference(folder() + "flaky.mp3", kName, kSize), -1);
   EXPECT_TRUE(ui_.texts_of("message").empty());
 }
@@ -242,9 +244,57 @@ TEST_F(DownloadPipelineTest, EndingWithTasksRunningLeavesNoReportBehind) {
               StartOutcome::admitted);
   // Reports are flowing into the progress list when the manager (and its engine) goes.
   ASSERT_TRUE(host.wait_for_ranges(2, test::kLongWait));
-  manager_->tick();
+  manager_->queue().step(Pacing::one_per_tick);
   manager_.reset();
   SUCCEED() << "the engine ended its jobs before the lists they report into";
+}
+
+}  // namespace
+}  // namespace zarvex
+
+namespace zarvex {
+namespace {
+
+// "删除任务" on a running download ends its job and takes its partial file: a later start
+// lists nothing of it, and the same song chosen again at once downloads afresh, byte for byte.
+TEST_F(DownloadPipelineTest, DeletedRunningTaskIsGoneAndTheSongStartsAfresh) {
+  standin::MediaOptions slow;
+  slow.rate_limit = 1000000;
+  test::TestMediaHost host(slow);
+  ASSERT_TRUE(host.ok());
+  HostSongService service(host);
+  make(3);
+  const StartResult first = start_song_download(*manager_, service, 1, song("del", "5000000"));
+  ASSERT_EQ(first.outcome, StartOutcome::admitted);
+  const std::string path = folder() + "del.mp3";
+  ASSERT_TRUE(tick_until(
+      [&] {
+        const auto entries = manager_->queue().entries();
+        return !entries.empty() && entries[0].bytes_done > 0;
+      },
+      [] {}));
+  ASSERT_TRUE(path_exists(partial_path(path)));
+
+  ui_.answer(true);
+  ASSERT_TRUE(manager_->delete_task(first.id));
+  EXPECT_EQ(manager_->queue().size(), 0u);
+  EXPECT_FALSE(path_exists(partial_path(path)));
+  EXPECT_FALSE(path_exists(record_path(path)));
+  EXPECT_FALSE(path_exists(path));
+  {
+    // The next start lists nothing of it.
+    test::RecordingUi other_ui;
+    DownloadManager restarted(home_.path(), std::make_unique<ProgramEngine>(HttpOptions{}),
+                              other_ui);
+    restarted.settings().load_settings();
+    EXPECT_EQ(restarted.list_unfinished_downloads(), 0u);
+  }
+
+  const StartResult again = start_song_download(*manager_, service, 1, song("del", "5000000"));
+  ASSERT_EQ(again.outcome, StartOutcome::admitted) << "the deleted task holds nothing";
+  ASSERT_TRUE(tick_until([&] { return manager_->queue().size() == 0; }, [] {}));
+  EXPECT_EQ(test::first_difference(path, test::test_file(5000000), 5000000), -1);
+  EXPECT_TRUE(ui_.texts_of("message").empty());
 }
 
 }  // namespace

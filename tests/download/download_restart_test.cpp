@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "download/download_list.h"
 #include "download/download_manager.h"
-#include "download/song_origin.h"
 #include "engine/engine.h"
 #include "engine/partial_file.h"
 #include "platform/codepage.h"
-#include "recording_task_engine.h"
+#include "queue/queue_view.h"
+#include "queue/recording_task_engine.h"
+#include "queue/song_origin.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
@@ -48,7 +48,7 @@ class FreshAddresses : public SongService {
   SizeProbe probe_size(const std::string&) override {
     std::lock_guard lock(mutex_);
     threads.push_back(std::this_thread::get_id());
-    return SizeProbe{true, true, 200, 3 * kBlockSize, "", "", ""};
+    return SizeProbe{true, true, 200, 3 * kBlockSize, "", "", "", ""};
   }
   std::string fetch_lyrics(const std::string&) override { return {}; }
 
@@ -119,18 +119,7 @@ class DownloadRestartTest : public ::testing::Test {
     EXPECT_TRUE(save_record(path, part.record).empty());
     return path;
   }
-  std::string statuses() {
-    std::string s;
-    for (const auto& r : manager_->download_list().rows()) {
-      const std::string& status = r.cells[download_status];
-      s += status == status_running()   ? "R"
-           : status == status_waiting() ? "W"
-           : status == status_paused()  ? "P"
-           : status == status_failed()  ? "F"
-                                        : "?";
-    }
-    return s;
-  }
+  std::string statuses() { return test::state_letters(manager_->queue()); }
 
   test::ScratchFolder home_;
   std::string folder_;
@@ -184,25 +173,26 @@ TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFresh
   make();
 
   EXPECT_EQ(manager_->list_unfinished_downloads(), 1u);
-  ASSERT_EQ(manager_->download_list().row_count(), 1u);
-  const ListRow row = manager_->download_list().row(0);
-  EXPECT_EQ(row.cells[download_name], g("歌手-雨"));
+  ASSERT_EQ(manager_->queue().size(), 1u);
+  const QueueEntry listed = manager_->queue().entries().at(0);
+  EXPECT_EQ(listed.name, g("歌手-雨"));
   EXPECT_EQ(statuses(), "P");
-  EXPECT_EQ(row.cells[download_size], "3M");
-  EXPECT_EQ(row.cells[download_progress], "33%");
+  EXPECT_EQ(listed.total, 3 * kBlockSize);
+  EXPECT_EQ(listed.bytes_done, kBlockSize);
   manager_->refresh_finished_list();
-  for (const ListRow& finished : manager_->finished_list().rows())
-    EXPECT_EQ(finished.cells[1], "done") << "only finished files are listed";
+  for (const FinishedFile& finished : manager_->finished_list().files())
+    EXPECT_EQ(finished.name, "done") << "only finished files are listed";
   // Listed once, however often the folder is read; the same song chosen again is refused.
   EXPECT_EQ(manager_->list_unfinished_downloads(), 0u);
   EXPECT_TRUE(manager_->task_exists(folder_, g("歌手-雨.flac")));
 
   // Started: the row runs at once; the address and size are asked for on the runner.
-  manager_->start_task(0);
+  manager_->queue().start(test::id_at(manager_->queue(), 0));
   EXPECT_EQ(statuses(), "R");
   EXPECT_TRUE(engine_->created().empty());
   EXPECT_TRUE(service_->threads.empty()) << "no request on the list's thread";
-  manager_->tick();  // a tick meanwhile neither fails the row nor starts anything
+  manager_->queue().step(
+      Pacing::one_per_tick);  // a tick meanwhile neither fails the row nor starts anything
   EXPECT_EQ(statuses(), "R");
   const std::vector<std::thread::id> ran = held_.run_elsewhere();
   ASSERT_EQ(ran.size(), 1u);
@@ -215,7 +205,7 @@ TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFresh
   EXPECT_EQ(created[0].path, path);
   EXPECT_TRUE(created[0].start_now);
   EXPECT_EQ(decode_song_origin(created[0].note), song) << "the record keeps saying which song";
-  EXPECT_EQ(manager_->download_list().cell(0, download_task), "1");
+  EXPECT_EQ(manager_->queue().entries().at(0).task, 1);
   EXPECT_EQ(statuses(), "R");
 }
 
@@ -225,36 +215,36 @@ TEST_F(DownloadRestartTest, PausedOrDeletedWhileItsAddressIsAskedFor) {
   }
   make();
   ASSERT_EQ(manager_->list_unfinished_downloads(), 2u);
-  manager_->start_all();  // one slot: the first runs, the second waits
+  manager_->queue().start_all();  // one slot: the first runs, the second waits
   EXPECT_EQ(statuses(), "RW");
-  manager_->tick();
+  manager_->queue().step(Pacing::one_per_tick);
   EXPECT_EQ(held_.routines.size(), 1u) << "a row whose task is being made holds its slot";
-  manager_->pause_task(0);
-  manager_->tick();
+  manager_->queue().pause(test::id_at(manager_->queue(), 0));
+  manager_->queue().step(Pacing::one_per_tick);
   EXPECT_EQ(statuses(), "PR");
   ASSERT_EQ(held_.routines.size(), 2u);
   ui_.answer(true);
-  EXPECT_TRUE(manager_->delete_task(1));
+  EXPECT_TRUE(manager_->delete_task(test::id_at(manager_->queue(), 1)));
   held_.run_elsewhere();
   // The paused one is made paused (it takes its file when started); the deleted one not at all.
   EXPECT_EQ(engine_->take(), std::vector<std::string>{"create-1"});
   EXPECT_EQ(statuses(), "P");
-  manager_->start_task(0);
+  manager_->queue().start(test::id_at(manager_->queue(), 0));
   EXPECT_EQ(engine_->take(), std::vector<std::string>{"resume1"});
 }
 
 TEST_F(DownloadRestartTest, FailedTaskIsMadeAgainOnTheRunnerWithAFreshAddress) {
   make();
   const SongOrigin song{2, "5", "mid5", "media5", "five", "five", "", "", ""};
-  manager_->admit_task("http://127.0.0.1:1/old?vkey=expired",
-                       SizeProbe{true, true, 200, 3 * kBlockSize, "", "", ""},
-                       folder_ + "/five.mp3", "five", true, encode_song_origin(song));
+  manager_->queue().admit(
+      {"five", folder_ + "/five.mp3", "http://127.0.0.1:1/old?vkey=expired", song},
+      SizeProbe{true, true, 200, 3 * kBlockSize, "", "", "", ""});
   engine_->report(1, ReportKind::failed, 0, 0);
-  manager_->tick();
+  manager_->queue().step(Pacing::one_per_tick);
   EXPECT_EQ(statuses(), "F");
-  manager_->start_task(0);
+  manager_->queue().start(test::id_at(manager_->queue(), 0));
   EXPECT_EQ(statuses(), "R");
-  manager_->tick();
+  manager_->queue().step(Pacing::one_per_tick);
   EXPECT_EQ(statuses(), "R") << "the failed task's report no longer speaks for the row";
   EXPECT_EQ(engine_->created().size(), 1u);
   held_.run_elsewhere();
@@ -262,17 +252,20 @@ TEST_F(DownloadRestartTest, FailedTaskIsMadeAgainOnTheRunnerWithAFreshAddress) {
   ASSERT_EQ(created.size(), 2u);
   EXPECT_EQ(created[1].url.find("expired"), std::string::npos) << created[1].url;
   EXPECT_EQ(created[1].path, folder_ + "/five.mp3");
-  EXPECT_EQ(manager_->download_list().cell(0, download_task), "2");
+  EXPECT_EQ(manager_->queue().entries().at(0).task, 2);
 
   // The engine refusing the new task: the row says it failed and can be started again.
   engine_->report(2, ReportKind::failed, 0, 0);
-  manager_->tick();
+  manager_->queue().step(Pacing::one_per_tick);
   engine_->refuse_next();
-  manager_->start_task(0);
+  manager_->queue().start(test::id_at(manager_->queue(), 0));
   held_.run_elsewhere();
   EXPECT_EQ(statuses(), "F");
-  EXPECT_EQ(ui_.texts_of("message"), std::vector<std::string>{g("哎呀呀，创建下载任务失败了")});
-  manager_->start_task(0);
+  // The entry carries why; the window words it (no box from the core).
+  EXPECT_TRUE(ui_.texts_of("message").empty());
+  EXPECT_TRUE(manager_->queue().entries().at(0).failed_at_creation);
+  EXPECT_EQ(manager_->queue().entries().at(0).failure.cause, FailureCause::no_space);
+  manager_->queue().start(test::id_at(manager_->queue(), 0));
   held_.run_elsewhere();
   EXPECT_EQ(statuses(), "R");
   EXPECT_EQ(engine_->created().size(), 3u);

@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "download/download_list.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
-#include "recording_task_engine.h"
+#include "queue/queue_view.h"
+#include "queue/recording_task_engine.h"
 #include "service/quality.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
@@ -44,8 +44,8 @@ class ScriptedSongService : public SongService {
     std::lock_guard lock(mutex_);
     ++probes_;
     if (probe_answer == -2) return SizeProbe{};
-    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, "", "", ""};
-    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, "", "", ""};
+    if (probe_answer == -1) return SizeProbe{true, true, 403, 9, "", "", "", ""};
+    return SizeProbe{true, true, 200, probe_answer == 0 ? -1 : probe_answer, "", "", "", ""};
   }
   std::string fetch_lyrics(const std::string& song_id) override {
     std::lock_guard lock(mutex_);
@@ -92,6 +92,12 @@ class DownloadStartTest : public ::testing::Test {
     manager_->settings().load_settings();
     return *manager_;
   }
+  // The engine reports the admitted song's file complete and the queue takes it in.
+  void finish(const StartResult& r) {
+    const int task = manager().queue().entry(r.id)->task;
+    engine_->report(task, ReportKind::finished, 1000, 1000);
+    manager().queue().step(Pacing::at_once);
+  }
   StartResult start(int quality, const SongRow& row) {
     return start_song_download(manager(), service_, quality, row);
   }
@@ -128,9 +134,8 @@ TEST_F(DownloadStartTest, NamesTheFileByTheSettings) {
     EXPECT_EQ(engine_->created().back().url,
               "http://127.0.0.1:1/Q" + std::to_string(c.quality) + "media_Song");
     // The row shows the base name, without extension.
-    const auto last = manager().download_list().rows().back();
-    EXPECT_EQ(last.cells[download_name] + std::string(quality_info(c.quality)->file_extension),
-              c.file);
+    const QueueEntry last = manager().queue().entries().back();
+    EXPECT_EQ(last.name + std::string(quality_info(c.quality)->file_extension), c.file);
   }
   EXPECT_TRUE(ui_.calls().empty());
   // One guid per download, 13 digits, asked with the row's own mid.
@@ -209,7 +214,8 @@ TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
     const int probes = service_.probes_;
     const StartResult r = start(4, song_row("Paid", "Singer", "A"));
     EXPECT_EQ(r.outcome, StartOutcome::refused);
-    EXPECT_EQ(r.task, -1);
+    EXPECT_EQ(r.id, 0);
+    EXPECT_EQ(r.failure.cause, FailureCause::no_address);
     ASSERT_FALSE(ui_.calls().empty());
     const std::string shown = utf8_from_gbk(ui_.calls().back().text);
     EXPECT_EQ(shown.rfind("《Paid》无法下载：", 0), 0u) << shown;
@@ -218,7 +224,7 @@ TEST_F(DownloadStartTest, RefusedSongLeavesNothingAndSaysWhy) {
   }
   EXPECT_TRUE(service_.lyric_ids_.empty());
   EXPECT_TRUE(engine_->created().empty());
-  EXPECT_EQ(manager_->download_list().row_count(), 0u);
+  EXPECT_EQ(manager_->queue().size(), 0u);
   EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.flac"));
   EXPECT_FALSE(path_exists(home_.path() + "/songs/Singer-Paid.lrc"));
 }
@@ -237,7 +243,8 @@ TEST_F(DownloadStartTest, ListedTaskRefusesPartialFileIsContinued) {
 TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {
   set("downlrc", "1");
   service_.lyrics = "[00:01]first";
-  ASSERT_EQ(start(1, song_row("Song", "Singer", "A")).outcome, StartOutcome::admitted);
+  const StartResult first = start(1, song_row("Song", "Singer", "A"));
+  ASSERT_EQ(first.outcome, StartOutcome::admitted);
   std::ofstream(home_.path() + "/songs/Singer-Song.mp3", std::ios::binary) << "partial";
   service_.lyrics = "[00:01]second";
   const StartResult again = start(1, song_row("Song", "Singer", "A"));
@@ -246,6 +253,7 @@ TEST_F(DownloadStartTest, SecondChoiceOfTheSameSongIsRefused) {
   EXPECT_EQ(ui_.calls().back().icon, MessageIcon::information);
   EXPECT_EQ(read_file(home_.path() + "/songs/Singer-Song.mp3").value_or(""), "partial")
       << "untouched";
+  finish(first);
   EXPECT_EQ(read_file(home_.path() + "/songs/Singer-Song.lrc").value_or(""), "[00:01]first");
   EXPECT_EQ(engine_->created().size(), 1u);
   // Another quality is another file.
@@ -258,8 +266,7 @@ TEST_F(DownloadStartTest, AdmitsRunningUpToTheLimitThenWaiting) {
     start(1, song_row(name, "s", "x"));
   EXPECT_EQ(engine_->take(), (std::vector<std::string>{"create+1", "create+2", "create-3"}));
   std::string statuses;
-  for (const auto& r : manager().download_list().rows())
-    statuses += r.cells[download_status] == status_running() ? "R" : "W";
+  statuses = test::state_letters(manager().queue());
   EXPECT_EQ(statuses, "RRW");
 }
 
@@ -275,9 +282,10 @@ TEST_F(DownloadStartTest, SongIsTaggedOnlyByTheTaskThatWillWriteIt) {
     return m.tagger().tagged() + m.tagger().failed();
   };
 
-  ASSERT_EQ(start(1, song_row("deleted", "s", "x")).outcome, StartOutcome::admitted);
+  const StartResult deleted = start(1, song_row("deleted", "s", "x"));
+  ASSERT_EQ(deleted.outcome, StartOutcome::admitted);
   ui_.answer(true);
-  ASSERT_TRUE(m.delete_task(0));
+  ASSERT_TRUE(m.delete_task(deleted.id));
   EXPECT_EQ(tagging_tried("deleted"), 0);
 
   engine_->refuse_next();
@@ -286,8 +294,8 @@ TEST_F(DownloadStartTest, SongIsTaggedOnlyByTheTaskThatWillWriteIt) {
 
   const StartResult first = start(1, song_row("again", "s", "x"));
   ASSERT_EQ(first.outcome, StartOutcome::admitted);
-  engine_->report(first.task, ReportKind::failed, 0, 0);
-  m.tick();
+  engine_->report(m.queue().entry(first.id)->task, ReportKind::failed, 0, 0);
+  m.queue().step(Pacing::one_per_tick);
   fs::remove(path_of("again"));
   set("tags", "0");
   ASSERT_EQ(start(1, song_row("again", "s", "x")).outcome, StartOutcome::admitted);
@@ -312,17 +320,7 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
     std::string fetch_lyrics(const std::string& id) override { return s.fetch_lyrics(id); }
   };
   m.set_restart_routines(nullptr, [this] { return std::make_unique<Forward>(service_); });
-  const auto statuses = [&] {
-    std::string text;
-    for (const auto& r : m.download_list().rows()) {
-      const std::string& status = r.cells[download_status];
-      text += status == status_running()   ? "R"
-              : status == status_waiting() ? "W"
-              : status == status_failed()  ? "F"
-                                           : "?";
-    }
-    return text;
-  };
+  const auto statuses = [&] { return test::state_letters(m.queue()); };
 
   for (const char* name : {"a", "b", "c"}) {
     const StartResult r =
@@ -336,18 +334,18 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
                 .outcome,
             StartOutcome::exists);
 
-  m.refill_slots();
+  m.queue().step(Pacing::at_once);
   EXPECT_EQ(service_.probes_, 1);
   ASSERT_EQ(engine_->created().size(), 1u);
   EXPECT_EQ(engine_->created()[0].url, "http://127.0.0.1:1/Q1media_a");
   EXPECT_EQ(engine_->created()[0].size.length, 1000);
   EXPECT_TRUE(engine_->created()[0].start_now);
   EXPECT_EQ(statuses(), "RWW");
-  m.refill_slots();
+  m.queue().step(Pacing::at_once);
   EXPECT_EQ(service_.probes_, 1) << "no size request while the slot is taken";
 
   engine_->report(1, ReportKind::finished, 1000, 1000);
-  ASSERT_EQ(m.refill_slots().size(), 1u);
+  ASSERT_EQ(m.queue().step(Pacing::at_once).finished.size(), 1u);
   EXPECT_EQ(service_.probes_, 2);
   EXPECT_EQ(engine_->created().size(), 2u);
   EXPECT_EQ(statuses(), "RW");
@@ -355,7 +353,7 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
   // The media host refusing the size request fails the row with the start's message.
   service_.probe_answer = -1;
   engine_->report(2, ReportKind::finished, 1000, 1000);
-  ASSERT_EQ(m.refill_slots().size(), 1u);
+  ASSERT_EQ(m.queue().step(Pacing::at_once).finished.size(), 1u);
   EXPECT_EQ(service_.probes_, 3);
   EXPECT_EQ(engine_->created().size(), 2u);
   EXPECT_EQ(statuses(), "F");
@@ -365,7 +363,7 @@ TEST_F(DownloadStartTest, QueuedSongAsksItsSizeWhenItsSlotFrees) {
 }
 
 // UTF-8 without a byte-order mark by default, as Linux players read it; GBK with lrccode=gbk.
-TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeWhateverTheAdmission) {
+TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeOnceTheSongIsComplete) {
   set("downlrc", "1");
   set("nametype", "1");
   struct Case {
@@ -394,13 +392,19 @@ TEST_F(DownloadStartTest, LyricFileHoldsTheTextInItsCodeWhateverTheAdmission) {
     const StartResult r = start(3, song_row(name, "s", "x", "id" + name));
     EXPECT_EQ(r.outcome, c.refuse ? StartOutcome::admit_failed : StartOutcome::admitted);
     const std::string lrc = home_.path() + "/songs/" + name + ".lrc";
+    // Written once the song is complete: a song the engine refused leaves none.
+    EXPECT_FALSE(fs::exists(lrc)) << name;
+    if (c.refuse) continue;
+    finish(r);
     ASSERT_TRUE(fs::exists(lrc)) << name;
     EXPECT_EQ(read_file(lrc).value_or(""), c.file) << name << ": no byte-order mark either";
   }
   EXPECT_EQ(service_.lyric_ids_, ids);
 
   set("downlrc", "0");
-  EXPECT_EQ(start(3, song_row("NoLyrics", "s", "x")).outcome, StartOutcome::admitted);
+  const StartResult without = start(3, song_row("NoLyrics", "s", "x"));
+  EXPECT_EQ(without.outcome, StartOutcome::admitted);
+  finish(without);
   EXPECT_FALSE(fs::exists(home_.path() + "/songs/NoLyrics.lrc"));
 }
 
@@ -422,6 +426,7 @@ TEST_F(DownloadStartTest, NamesThatCannotBeFiles) {
   ASSERT_EQ(r.outcome, StartOutcome::admitted);
   EXPECT_LT(r.base_name.size(), long_name.size());
   EXPECT_TRUE(fs::exists(native_path(r.path)));
+  finish(r);
   EXPECT_TRUE(fs::exists(native_path(home_.path() + "/songs/" + r.base_name + ".lrc")));
 }
 
@@ -440,7 +445,7 @@ TEST_F(DownloadStartTest, SameSongChosenTwiceAtOnceMakesOneTask) {
     admitted += r.outcome == StartOutcome::admitted;
   EXPECT_EQ(admitted, 1);
   EXPECT_EQ(engine_->created().size(), 1u);
-  EXPECT_EQ(manager_->download_list().row_count(), 1u);
+  EXPECT_EQ(manager_->queue().size(), 1u);
 }
 
 }  // namespace

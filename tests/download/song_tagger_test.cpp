@@ -13,9 +13,12 @@
 
 #include "catalogue.h"
 #include "cover_picture.h"
+#include "download/download_manager.h"
 #include "download/song_tagger.h"
 #include "media_host.h"
 #include "platform/codepage.h"
+#include "queue/recording_task_engine.h"
+#include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
 #include "tags/song_tags.h"
@@ -140,6 +143,45 @@ TEST(SongTaggerTest, TagsFinishedSongsWithOneCoverPerAlbum) {
       return utf8_from_gbk(status).rfind(said, 0) == 0;
     })) << said;
   }
+}
+
+}  // namespace
+}  // namespace zarvex
+
+namespace zarvex {
+namespace {
+
+// A finished song the tagger takes is listed once its tags are in: the finished list shows the
+// tagged file's size, never the size from before, and no working copy of the tagger.
+TEST(SongTaggerTest, FinishedListIsRebuiltOnceTheTagsAreIn) {
+  test::ScratchFolder home;
+  test::RecordingUi ui;
+  const std::string folder = home.path() + "/songs";
+  std::filesystem::create_directories(folder);
+  write_ini_value(settings_file_path(home.path()), "musicset", "setdir", folder);
+  auto owned = std::make_unique<test::RecordingTaskEngine>();
+  test::RecordingTaskEngine& engine = *owned;
+  DownloadManager manager(home.path(), std::move(owned), ui);
+  manager.settings().load_settings();
+
+  const std::string path = folder + "/one.mp3";
+  const std::string song = media("M500taggerone.mp3");
+  manager.tagger().expect(TagOrder{path, "One", "Singer", "Album", "1", "[00:00]la", "", {}});
+  const Admitted admitted = manager.queue().admit(
+      {"one", path, "http://127.0.0.1:1/one", {}},
+      SizeProbe{true, true, 200, static_cast<std::int64_t>(song.size()), "", "", "", ""});
+  ASSERT_GT(admitted.id, 0);
+  write(path, song);  // the engine's complete file under its final name
+  engine.report(1, ReportKind::finished, static_cast<std::int64_t>(song.size()),
+                static_cast<std::int64_t>(song.size()));
+  manager.queue().step(Pacing::one_per_tick);
+  manager.tagger().wait_idle();
+  ASSERT_EQ(manager.tagger().tagged(), 1);
+  const auto files = manager.finished_list().files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "one");
+  EXPECT_EQ(files[0].size, static_cast<std::int64_t>(std::filesystem::file_size(path)));
+  EXPECT_GT(files[0].size, static_cast<std::int64_t>(song.size())) << "the tagged size";
 }
 
 }  // namespace

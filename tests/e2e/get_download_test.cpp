@@ -16,6 +16,7 @@
 #include "support/cli_runner.h"
 #include "support/scratch_folder.h"
 #include "support/standin_process.h"
+#include "support/text_split.h"
 
 namespace zarvex::test {
 namespace {
@@ -27,15 +28,6 @@ std::string read_all(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator))
-    parts.push_back(part);
-  return parts;
 }
 
 int count_of(const std::string& text, const std::string& word) {

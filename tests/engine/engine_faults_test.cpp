@@ -205,9 +205,14 @@ TEST(EngineWrongAnswers, AnswerForOtherBytesFailsTheJobAndWritesNothingOutsideIt
     // name holds nothing.
     EXPECT_FALSE(path_exists(path)) << c.mode;
     if (std::string(c.mode) == "start") {
-      EXPECT_TRUE(all_zero(partial_path(path), kBlockSize, kSize)) << c.mode;
-    } else {
+      // No block was whole: nothing to continue from, so no partial file and no record.
+      EXPECT_FALSE(path_exists(partial_path(path))) << c.mode;
+      EXPECT_FALSE(path_exists(record_path(path))) << c.mode;
+    } else if (path_exists(partial_path(path))) {
+      // What is kept to be continued holds no byte outside the blocks it records.
       EXPECT_TRUE(all_zero(partial_path(path), kBlockSize, kBlockSize + 65536)) << c.mode;
+    } else {
+      EXPECT_FALSE(path_exists(record_path(path))) << c.mode;
     }
     EXPECT_FALSE(engine.task_error(task).empty()) << c.mode;
   }

@@ -172,21 +172,33 @@ TEST(EnginePartialFiles, RefusedLayoutSaysWhy) {
     SizeProbe size;
     std::string path;
     std::string says;
+    FailureCause cause;
   };
   const Case cases[] = {
-      {"more than the disk holds", SizeProbe{true, true, 200, std::int64_t{1} << 50, "", "", ""},
-       folder.file("huge.bin"), "free space"},
-      {"no such folder", SizeProbe{true, true, 200, 1000, "", "", ""},
-       folder.file("missing/song.bin"), "cannot create"},
-      {"error status", SizeProbe{true, true, 404, 10, "", "", ""}, folder.file("gone.bin"),
-       "status 404"},
+      {"more than the disk holds",
+       SizeProbe{true, true, 200, std::int64_t{1} << 50, "", "", "", ""}, folder.file("huge.bin"),
+       "free space", FailureCause::no_space},
+      {"no such folder", SizeProbe{true, true, 200, 1000, "", "", "", ""},
+       folder.file("missing/song.bin"), "cannot create", FailureCause::folder_unwritable},
+      {"error status", SizeProbe{true, true, 404, 10, "", "", "", ""}, folder.file("gone.bin"),
+       "status 404", FailureCause::refused},
+      {"no answer", SizeProbe{true, false, 0, -1, "", "", "", "Connection refused"},
+       folder.file("none.bin"), "Connection refused", FailureCause::connection},
   };
   DownloadEngine engine;
   for (const Case& c : cases) {
     const TaskCreation made = engine.make_task({url, c.size, c.path, true, 2, {}, true});
     EXPECT_EQ(made.task, -1) << c.why;
     EXPECT_NE(made.error.find(c.says), std::string::npos) << c.why << ": " << made.error;
+    EXPECT_EQ(made.failure.cause, c.cause) << c.why;
   }
+  // The figures a front end words: what the file needs, what the refusal's status was.
+  EXPECT_EQ(
+      engine.make_task({url, cases[0].size, cases[0].path, true, 2, {}, true}).failure.bytes_needed,
+      std::int64_t{1} << 50);
+  EXPECT_EQ(
+      engine.make_task({url, cases[2].size, cases[2].path, true, 2, {}, true}).failure.http_status,
+      404);
   EXPECT_TRUE(list_files(folder.path()).empty());
   EXPECT_EQ(engine.task_counter(), 0);
 }

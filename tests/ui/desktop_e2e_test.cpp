@@ -15,13 +15,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "app/app.h"
 #include "cover_picture.h"
-#include "download/download_list.h"
 #include "engine/partial_file.h"
 #include "media_host.h"
 #include "net/http.h"
@@ -38,6 +40,7 @@
 #include "support/standin_process.h"
 #include "tags/song_tags.h"
 #include "ui/built_in_picture.h"
+#include "ui/download_rows.h"
 
 using namespace zarvex;
 
@@ -167,13 +170,39 @@ struct Program {
     return window().findChild<W*>(QString::fromUtf8(name));
   }
   QString status(int part) { return window().status_bar()->text(part); }
+  // Searches `title` (UTF-8) through the search box; the song of that exact title, if listed.
+  std::optional<SongRow> search_song(const char* title) {
+    control<QLineEdit>("编辑框_搜索歌曲")->setText(QString::fromUtf8(title));
+    auto* search = control<QPushButton>("按钮_搜索");
+    QTest::mouseClick(search, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return search->isEnabled(); }, 30000)) return std::nullopt;
+    SongList& results = window().search_songs();
+    const int at = find_song(results, gbk_from_utf8(title));
+    if (at < 0) return std::nullopt;
+    return results.songs().at(static_cast<std::size_t>(at));
+  }
+  // Chooses FLAC for `song` of the search list through its pop-up, as the user does; false
+  // when the view never showed the list.
+  bool choose_flac(const SongRow& song) {
+    SongList& results = window().search_songs();
+    const bool shown = QTest::qWaitFor([&] {
+      return window().search_view()->model()->rowCount() ==
+             static_cast<int>(results.songs().size());
+    });
+    if (!shown) return false;
+    results.table().set_selected(find_song(results, song.title));
+    QCoreApplication::processEvents();
+    right_click(window().search_view());
+    QTest::mouseClick(window().song_popup()->quality_label(4), Qt::LeftButton);
+    return true;
+  }
   // Waits until the song named `base` (GBK) is listed as finished and the download list is
   // empty; false when that did not happen within 150 s.
   bool arrives(const std::string& base) {
     return QTest::qWaitFor(
         [&] {
-          return find_row(globals().downloads.finished_list(), 1, base) >= 0 &&
-                 globals().downloads.download_list().row_count() == 0;
+          return find_row(window().finished_rows().table(), 1, base) >= 0 &&
+                 window().download_rows().table().row_count() == 0;
         },
         150 * 1000);
   }
@@ -242,10 +271,10 @@ class DesktopEndToEndTest : public QObject {
     connect(shown, &QAbstractItemModel::rowsInserted, this, watch);
     connect(shown, &QAbstractItemModel::dataChanged, this, watch);
     connect(shown, &QAbstractItemModel::modelReset, this, watch);
-    ListTable& finished = globals.downloads.finished_list();
+    ListTable& finished = program.window().finished_rows().table();
     const std::string base = chosen.singer + "-" + chosen.title;
     const bool arrived = program.arrives(base);
-    QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+    QVERIFY2(arrived, describe(program.window().download_rows().table(), program.boxes).c_str());
     QVERIFY(contains(statuses, QStringLiteral("正在下载")));
     QCOMPARE(program.boxes.size(), std::size_t{1});  // no complaint on the way
 
@@ -263,18 +292,10 @@ class DesktopEndToEndTest : public QObject {
     // Slow enough that the exit comes half-way.
     Program program({"--rate-limit", "1048576"});
     QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
-    SongList& results = program.window().search_songs();
-    program.control<QLineEdit>("编辑框_搜索歌曲")->setText(QStringLiteral("雨后的城市"));
-    auto* search = program.control<QPushButton>("按钮_搜索");
-    QTest::mouseClick(search, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 30000);
-    const int full = find_song(results, gbk("雨后的城市"));
-    QVERIFY(full >= 0);
-    results.table().set_selected(full);
-    QCoreApplication::processEvents();
-    const SongRow chosen = results.songs().at(static_cast<std::size_t>(full));
-    right_click(program.window().search_view());
-    QTest::mouseClick(program.window().song_popup()->quality_label(4), Qt::LeftButton);
+    const std::optional<SongRow> found = program.search_song("雨后的城市");
+    QVERIFY(found);
+    const SongRow chosen = *found;
+    QVERIFY(program.choose_flac(chosen));
 
     const std::string base = chosen.singer + "-" + chosen.title;
     const std::string path =
@@ -284,7 +305,7 @@ class DesktopEndToEndTest : public QObject {
       return record ? std::count(record->done.begin(), record->done.end(), 1) : 0;
     };
     QVERIFY2(QTest::qWaitFor([&] { return recorded() >= 2; }, 60000),
-             describe(program.globals().downloads.download_list(), program.boxes).c_str());
+             describe(program.window().download_rows().table(), program.boxes).c_str());
 
     // The exit question, answered yes: the task stops with its record saved.
     QSignalSpy ended(&program.window(), &MainWindow::end_program_requested);
@@ -299,8 +320,8 @@ class DesktopEndToEndTest : public QObject {
 
     // The next start lists the download paused; the finished list does not show it.
     program.start(true);
-    ListTable& tasks = program.globals().downloads.download_list();
-    ListTable& finished = program.globals().downloads.finished_list();
+    ListTable& tasks = program.window().download_rows().table();
+    ListTable& finished = program.window().finished_rows().table();
     const int row = find_row(tasks, download_name, base);
     QVERIFY2(row >= 0, describe(tasks, program.boxes).c_str());
     QCOMPARE(tasks.cell(static_cast<std::size_t>(row), download_status), gbk("已暂停"));
@@ -477,7 +498,7 @@ class DesktopEndToEndTest : public QObject {
       if (row == without) continue;
       const SongRow& song = songs[static_cast<std::size_t>(row)];
       const bool arrived = program.arrives(song.singer + "-" + song.title);
-      QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+      QVERIFY2(arrived, describe(program.window().download_rows().table(), program.boxes).c_str());
     }
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
     int flac_files = 0;
@@ -701,7 +722,7 @@ class DesktopEndToEndTest : public QObject {
     QCOMPARE(program.boxes[0].text,
              QStringLiteral("《窗台上的猫》无法下载：没有这首歌曲这个音质的下载权限（付费歌曲或"
                             "地区限制）"));
-    QCOMPARE(globals.downloads.download_list().row_count(), std::size_t{0});
+    QCOMPARE(program.window().download_rows().table().row_count(), std::size_t{0});
 
     // A free one arrives.
     QVERIFY(search_for(QStringLiteral("雨后的城市")));
@@ -711,7 +732,7 @@ class DesktopEndToEndTest : public QObject {
     QVERIFY(choose_flac("雨后的城市"));
     const std::string base = chosen.singer + "-" + chosen.title;
     const bool arrived = program.arrives(base);
-    QVERIFY2(arrived, describe(globals.downloads.download_list(), program.boxes).c_str());
+    QVERIFY2(arrived, describe(program.window().download_rows().table(), program.boxes).c_str());
     QCOMPARE(program.boxes.size(), std::size_t{1});
     const std::string folder = utf8_from_gbk(globals.downloads.settings().snapshot().setdir);
     // Tagged (the default): the album's cover named by the gateway's answer, the FLAC frames
@@ -729,6 +750,100 @@ class DesktopEndToEndTest : public QObject {
     const std::string paid = utf8_from_gbk(gbk("窗台上的猫"));
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       QVERIFY(entry.path().filename().string().find(paid) == std::string::npos);
+  }
+
+  // Each cause of a failed download reaches the window in its own words: a task the engine
+  // refuses in the box after "哎呀呀，创建下载任务失败了", a job that fails in the status bar and
+  // the row's tooltip after "下载失败".
+  void each_failure_cause_reaches_the_window() {
+    struct Case {
+      const char* why;
+      std::vector<std::string> flags;
+      const char* says;
+      // Points the download folder somewhere (given the song's base name, UTF-8); false when
+      // it cannot be set up here.
+      std::function<bool(const QString& home, const std::string& base, std::string& folder)>
+          prepare;
+    };
+    std::unique_ptr<PartialFile> held;
+    std::string mounted;
+    const std::vector<Case> cases = {
+        {"the host refuses", {"--refuse-get"}, "下载失败：媒体服务器拒绝了下载（HTTP 403）", {}},
+        {"the file changed", {"--changed-file"}, "下载失败：服务器上的文件已经变了", {}},
+        {"the connection fails", {"--cut-answers"}, "下载失败：连接失败：", {}},
+        {"the folder cannot be written",
+         {},
+         "哎呀呀，创建下载任务失败了：下载目录无法写入",
+         [](const QString& home, const std::string&, std::string& folder) {
+           std::ofstream(home.toStdString() + "/not-a-folder") << "x";
+           folder = home.toStdString() + "/not-a-folder/songs";
+           return true;
+         }},
+        {"another program holds the partial file",
+         {},
+         "哎呀呀，创建下载任务失败了：这首歌的临时文件正被另一个程序使用",
+         [&held](const QString& home, const std::string& base, std::string& folder) {
+           folder = home.toStdString() + "/songs";
+           std::filesystem::create_directories(folder);
+           held = std::make_unique<PartialFile>(take_partial_file(
+               gbk_from_utf8(folder + "/" + base + ".flac"), FileIdentity{100, "", ""}, 1048576));
+           return held->error.empty();
+         }},
+        {"the disk is full",
+         {},
+         "哎呀呀，创建下载任务失败了：磁盘空间不足，还需 ",
+         [&mounted](const QString& home, const std::string&, std::string& folder) {
+           folder = home.toStdString() + "/small";
+           std::filesystem::create_directories(folder);
+           if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") != 0) return false;
+           mounted = folder;
+           return true;
+         }},
+    };
+    for (const Case& c : cases) {
+      Program program(c.flags);
+      QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+      Globals& globals = program.globals();
+      QVERIFY(globals.downloads.settings().write_setting("tags", "0"));
+      const std::optional<SongRow> found = program.search_song("雨后的城市");
+      QVERIFY(found);
+      const SongRow chosen = *found;
+      if (c.prepare) {
+        std::string folder;
+        if (!c.prepare(program.home.path(), utf8_from_gbk(chosen.singer + "-" + chosen.title),
+                       folder)) {
+          qInfo("skipped: %s (cannot set it up here)", c.why);
+          continue;
+        }
+        QVERIFY(globals.downloads.settings().write_setting("setdir", gbk_from_utf8(folder)));
+      }
+      globals.downloads.settings().load_settings();
+      QVERIFY(program.choose_flac(chosen));
+
+      const QString says = QString::fromUtf8(c.says);
+      QAbstractItemModel* rows = program.window().download_view()->model();
+      const auto told = [&] {
+        for (const auto& box : program.boxes) {
+          if (box.text.startsWith(says)) return true;
+        }
+        if (!program.status(status_service).contains(says)) return false;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+          if (rows->index(r, download_name).data(Qt::ToolTipRole).toString().startsWith(says))
+            return true;
+        }
+        return false;
+      };
+      const bool seen = QTest::qWaitFor(told, 60000);
+      QVERIFY2(seen, (std::string(c.why) + ": " + program.status(status_service).toStdString() +
+                      " / " + describe(program.window().download_rows().table(), program.boxes))
+                         .c_str());
+      held.reset();
+      program.app.reset();
+      if (!mounted.empty()) {
+        ::umount(mounted.c_str());
+        mounted.clear();
+      }
+    }
   }
 };
 

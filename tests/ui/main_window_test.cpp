@@ -214,7 +214,7 @@ class MainWindowTest : public QObject {
     }
     window_->search_songs().arrived(songs);
     window_->playlist_songs().arrived(songs);
-    ListTable& finished = globals_->downloads.finished_list();
+    ListTable& finished = window_->finished_rows().table();
     for (int i = 0; i < 40; ++i)
       finished.add_row(
           {std::to_string(i + 1), gbk_from_qt(long_name), "26.68M", "flac", gbk("有歌词")});
@@ -520,13 +520,14 @@ class MainWindowTest : public QObject {
       bool ends;
     };
     const Case cases[] = {{0, false, true}, {1, false, false}, {2, true, true}, {0, false, true}};
-    ListTable& downloads = globals_->downloads.download_list();
+    DownloadQueue& downloads = globals_->downloads.queue();
     std::size_t questions = 0;
     for (const Case& c : cases) {
-      downloads.clear();
-      // Any status counts, a paused task too.
+      for (const QueueEntry& e : downloads.entries())
+        downloads.remove(e.id);
+      // Any state counts, a paused task too.
       for (int i = 0; i < c.rows; ++i)
-        downloads.add_row({"1", "x", gbk("已暂停")});
+        downloads.admit_paused({"x", "/nonexistent/x.mp3", "", {}}, 0, 0);
       if (c.rows > 0) ui_->answer(c.answer);
       QSignalSpy ended(window_.get(), &MainWindow::end_program_requested);
       click(control("图形按钮_关闭"));
@@ -535,7 +536,7 @@ class MainWindowTest : public QObject {
       if (c.rows > 0) ++questions;
       QCOMPARE(asked.size(), questions);
       if (c.rows > 0) QCOMPARE(asked.back(), gbk("还有下载任务没有完成，是否要继续退出？"));
-      QCOMPARE(downloads.row_count(), static_cast<std::size_t>(c.rows));
+      QCOMPARE(downloads.size(), static_cast<std::size_t>(c.rows));
     }
     for (const auto& call : ui_->calls()) {
       if (call.kind == "ask") QVERIFY(call.caption.empty());  // the default caption
@@ -543,7 +544,7 @@ class MainWindowTest : public QObject {
   }
 
   void menu_exit_confirms_too() {
-    globals_->downloads.download_list().add_row({"1", "x", gbk("正在下载")});
+    globals_->downloads.queue().admit_paused({"x", "/nonexistent/x.mp3", "", {}}, 0, 0);
     QSignalSpy ended(window_.get(), &MainWindow::end_program_requested);
     window_->menu_window()->show_at(QPoint(10, 10));
     click(window_->menu_window()->item_label(3));
@@ -610,7 +611,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(calls.back().icon, MessageIcon::information);
     }
     QCOMPARE(workers_->running(), 0);
-    QCOMPARE(globals_->downloads.download_list().row_count(), std::size_t{0});
+    QCOMPARE(globals_->downloads.queue().size(), std::size_t{0});
   }
 
   void title_area_drags_and_buttons_act() {
@@ -665,20 +666,25 @@ class MainWindowTest : public QObject {
   }
 
   void task_and_file_menus_act_on_the_selected_row() {
-    ListTable& downloads = globals_->downloads.download_list();
-    for (int i = 1; i <= 3; ++i) {
-      downloads.add_row({std::to_string(i), "song" + std::to_string(i), gbk("正在下载"), "", "",
-                         std::to_string(i)});
-    }
+    ListTable& downloads = window_->download_rows().table();
+    for (int i = 1; i <= 3; ++i)
+      globals_->downloads.queue().admit_paused(
+          {"song" + std::to_string(i), "/nonexistent/s" + std::to_string(i) + ".mp3", "", {}}, 0,
+          0);
+    QTRY_COMPARE(downloads.row_count(), std::size_t{3});
     downloads.set_selected(1);
     QCoreApplication::processEvents();
     right_click(window_->download_view());
     MenuWindow* menus = window_->menu_window();
     QTRY_VERIFY(menus->task_menu()->isVisible());
     menus->task_menu()->hide();
+    // Started, a listed download without an address fails at once and says so on its row.
+    menus->start_task_action()->trigger();
+    QTRY_COMPARE(downloads.cell(1, 2), gbk("下载失败"));
+    QCOMPARE(downloads.row(1).tooltip.rfind(gbk("哎呀呀，创建下载任务失败了："), 0), 0u);
     menus->pause_task_action()->trigger();
     QCOMPARE(downloads.cell(1, 2), gbk("已暂停"));
-    QCOMPARE(downloads.cell(0, 2), gbk("正在下载"));
+    QCOMPARE(downloads.cell(0, 2), gbk("已暂停"));
     ui_->answer(true);
     menus->delete_task_action()->trigger();
     QCOMPARE(ui_->texts_of("ask").back(), gbk("确定删除本下载任务吗？"));
@@ -695,8 +701,8 @@ class MainWindowTest : public QObject {
     file.write("ID3");
     file.close();
     globals_->downloads.refresh_finished_list();
-    ListTable& finished = globals_->downloads.finished_list();
-    QCOMPARE(finished.row_count(), std::size_t{1});
+    ListTable& finished = window_->finished_rows().table();
+    QTRY_COMPARE(finished.row_count(), std::size_t{1});
     finished.set_selected(0);
     QCoreApplication::processEvents();
     right_click(window_->finished_view());
@@ -705,26 +711,26 @@ class MainWindowTest : public QObject {
     ui_->answer(true);
     menus->delete_file_action()->trigger();
     QVERIFY(!QFile::exists(song));
-    QCOMPARE(finished.row_count(), std::size_t{0});
+    QTRY_COMPARE(finished.row_count(), std::size_t{0});
   }
 
   void no_tick_moves_the_row_while_its_question_is_up() {
-    ListTable& downloads = globals_->downloads.download_list();
-    TaskProgressList& progress = globals_->downloads.progress();
-    for (int task = 1; task <= 3; ++task) {
-      progress.admit(task, "http://127.0.0.1:1/x", "/nonexistent/x");
-      downloads.add_row({std::to_string(task), "song" + std::to_string(task), gbk("已暂停"), "",
-                         task == 1 ? "100%" : "", std::to_string(task)});
-    }
-    // Task 1 is complete: the next tick removes its row, moving the others up.
+    ListTable& downloads = window_->download_rows().table();
+    for (int task = 1; task <= 3; ++task)
+      globals_->downloads.queue().admit_paused(
+          {"song" + std::to_string(task), "/nonexistent/x" + std::to_string(task) + ".mp3", "", {}},
+          0, 0);
+    QTRY_COMPARE(downloads.row_count(), std::size_t{3});
+    // The question is up while ticks would come; the row deleted is the one chosen.
     downloads.set_selected(2);
     QCoreApplication::processEvents();
     ui_->modal = true;
     ui_->answer(true);
     window_->menu_window()->delete_task_action()->trigger();
     ui_->modal = false;
-    QTRY_COMPARE(downloads.row_count(), std::size_t{1});
-    QCOMPARE(downloads.cell(0, 1), std::string("song2"));
+    QTRY_COMPARE(downloads.row_count(), std::size_t{2});
+    QCOMPARE(downloads.cell(0, 1), std::string("song1"));
+    QCOMPARE(downloads.cell(1, 1), std::string("song2"));
   }
 
   void help_shows_its_text_in_one_box() {

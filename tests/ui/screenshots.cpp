@@ -110,10 +110,10 @@ int main(int argc, char** argv) {
     break;
   }
   window.select_side_entry(2);
-  wait_for([&] { return globals.downloads.download_list().row_count() >= 2; }, 20);
+  wait_for([&] { return globals.downloads.queue().size() >= 2; }, 20);
   wait_for([] { return false; }, 3);
   save(&window, out, "main_page2");
-  wait_for([&] { return globals.downloads.download_list().row_count() == 0; }, 60);
+  wait_for([&] { return globals.downloads.queue().size() == 0; }, 60);
   window.findChild<TabControl*>(QStringLiteral("选择夹2"))->set_current_page(1);
   save(&window, out, "main_page2_finished");
   window.findChild<TabControl*>(QStringLiteral("选择夹2"))->set_current_page(0);

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "ui/skin/shadow.h"
-#include "ui/skin/shadow_window.h"
+#include "ui/decoration/shadow.h"
+#include "ui/decoration/shadow_window.h"
 
 namespace zarvex {
 namespace {

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "skin/memory_library.h"
-#include "ui/skin/skin.h"
+#include "program_image/memory_library.h"
+#include "ui/decoration/skin.h"
 
 namespace zarvex {
 namespace {

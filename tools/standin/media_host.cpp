@@ -190,6 +190,12 @@ void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& lim
     return;
   }
 
+  if (!head && options.refuse_get) {
+    response.status = 403;
+    response.set_content("forbidden\n", "text/plain");
+    return;
+  }
+
   ByteRange range{0, size == 0 ? 0 : size - 1};
   RangeAsk ask = RangeAsk::none;
   if (!head && !options.ignore_range && request.has_header("Range")) {
@@ -210,13 +216,16 @@ void handle(const MediaOptions& options, const std::shared_ptr<RateLimiter>& lim
   stream->connection = request.remote_addr + ":" + std::to_string(request.remote_port);
   if (ask == RangeAsk::one) {
     response.status = 206;
+    // A file changed on the server: the range belongs to a file of another size.
+    const std::uint64_t whole = options.changed_file ? size + 1 : size;
     response.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                              std::to_string(range.last) + "/" +
-                                             std::to_string(size));
+                                             std::to_string(whole));
     stream->first = range.first;
     stream->length = range.last - range.first + 1;
     stream->send_limit = stream->length;
     if (options.close_early) stream->send_limit = stream->length - stream->length / 2;
+    if (options.cut_answers) stream->send_limit = 0;
     if (options.stall_block > 0 &&
         range.first / kStallBlockSize + 1 == static_cast<std::uint64_t>(options.stall_block) &&
         stalls_left.fetch_sub(1) > 0) {

@@ -29,6 +29,9 @@ struct MediaOptions {
   // The first ranged answer that starts inside this 1 MiB block (counted from 1; 0: none)
   // trickles one byte every 0.9 s and ends after 200 of them; later answers are plain.
   std::int64_t stall_block = 0;
+  bool refuse_get = false;    // answer every media GET with 403 (HEAD answers as usual)
+  bool changed_file = false;  // ranged answers name a file one byte longer than HEAD said
+  bool cut_answers = false;   // every media GET answer ends right after its header lines
 };
 
 // Size in bytes of the file served at "/" + file_name (file_name without query), or -1 when

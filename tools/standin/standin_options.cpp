@@ -39,6 +39,9 @@ const char* usage_text() {
          "  --omit-content-length     send media answers without Content-Length\n"
          "  --stall-block N           the first ranged answer inside 1 MiB block N trickles a\n"
          "                            byte every 0.9 s\n"
+         "  --refuse-get              answer every media GET with 403 (HEAD as usual)\n"
+         "  --changed-file            ranged media answers name a file one byte longer\n"
+         "  --cut-answers             end every media GET answer right after its headers\n"
          "  --empty-vkey              hand out empty download keys\n"
          "  --era spec|today          the service as first written (default) or as it answers\n"
          "                            today: old key request refused, old search empty, keys and\n"
@@ -144,6 +147,12 @@ bool parse_options(const std::vector<std::string>& args, StandinOptions& options
       ok = flag(options.media.omit_content_length);
     } else if (name == "--stall-block") {
       ok = take_number(0, INT64_MAX, options.media.stall_block);
+    } else if (name == "--refuse-get") {
+      ok = flag(options.media.refuse_get);
+    } else if (name == "--changed-file") {
+      ok = flag(options.media.changed_file);
+    } else if (name == "--cut-answers") {
+      ok = flag(options.media.cut_answers);
     } else if (name == "--empty-vkey") {
       ok = flag(options.service.empty_vkey);
     } else if (name == "--era") {
