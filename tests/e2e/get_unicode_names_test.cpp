@@ -87,7 +87,8 @@ void expect_song_named(const std::string& folder, const WorldSong& world,
   const std::string lrc = read_all(folder + "/" + world.base_name + ".lrc");
   ASSERT_FALSE(lrc.empty());
   for (const std::string& line : split(song.lyric, '\n')) {
-    if (!line.empty()) EXPECT_NE(lrc.find(line), std::string::npos) << line;
+    if (line.empty()) continue;
+    EXPECT_NE(lrc.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(lrc.substr(lrc.size() - footer.size()), footer);
 
