@@ -4,6 +4,7 @@
 #include "service/playlists.h"
 #include "service/song_search.h"
 #include "session/session_keys.h"
+#include "terminal_text.h"
 
 namespace zarvex::cli {
 
@@ -90,11 +91,7 @@ void print_songs(const std::vector<SongRow>& songs, std::FILE* out) {
     for (const std::string& field : {song.title, song.singer, song.album, song.mid,
                                      quality_tags(song), song.id, song.media_mid}) {
       // A tab or line break inside a field would shift the columns of a line-based output.
-      std::string text = utf8_from_gbk(field);
-      for (char& c : text) {
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-      }
-      line += '\t' + text;
+      line += '\t' + terminal_field(field);
     }
     std::fprintf(out, "%s\n", line.c_str());
   }

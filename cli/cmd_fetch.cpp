@@ -24,6 +24,7 @@
 #include "platform/file_system.h"
 #include "service/endpoints.h"
 #include "stop_signals.h"
+#include "terminal_text.h"
 
 namespace zarvex::cli {
 namespace {
@@ -133,14 +134,14 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
   path = complete_path(request.url, size, path, !is_folder);
   if (path_exists(path) && (!request.force || is_directory(path))) {
     std::fprintf(stderr, "zarvex-cli fetch: %s exists already (--force replaces a file)\n",
-                 utf8_from_gbk(path).c_str());
+                 terminal_field(path).c_str());
     return 1;
   }
   const TaskCreation made =
       engine.make_task({request.url, size, path, true, request.threads, report, true});
   const int task = made.task;
   if (task < 0) {
-    std::fprintf(stderr, "zarvex-cli fetch: cannot start %s: %s\n", utf8_from_gbk(path).c_str(),
+    std::fprintf(stderr, "zarvex-cli fetch: cannot start %s: %s\n", terminal_field(path).c_str(),
                  made.error.c_str());
     return 1;
   }
@@ -169,7 +170,8 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
                    "zarvex-cli fetch: stopped by %s; kept %lld of %lld bytes in %s (run the same "
                    "command again to continue)\n",
                    number == SIGINT ? "SIGINT" : "SIGTERM", static_cast<long long>(latest.done),
-                   static_cast<long long>(latest.total), utf8_from_gbk(partial_path(path)).c_str());
+                   static_cast<long long>(latest.total),
+                   terminal_field(partial_path(path)).c_str());
       return 128 + number;
     }
   }
@@ -181,7 +183,7 @@ int run_fetch(Context& context, const std::vector<std::string>& args) {
     latest = progress.latest;
   }
 
-  const std::string shown = utf8_from_gbk(path);
+  const std::string shown = terminal_field(path);
   const std::int64_t total = latest.total;
   if (latest.kind != ReportKind::finished || total <= 0 || latest.done != total ||
       file_size(path) != total) {

@@ -28,6 +28,7 @@
 #include "queue_lines.h"
 #include "service/quality.h"
 #include "stop_signals.h"
+#include "terminal_text.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -124,7 +125,7 @@ class ProgressPrinter {
 
   void finished(const std::string& name_gbk) {
     if (terminal_) erase_block();  // the line goes above the block, which is drawn anew
-    std::printf("%s\tfinished\n", utf8_from_gbk(name_gbk).c_str());
+    std::printf("%s\tfinished\n", terminal_field(name_gbk).c_str());
     std::fflush(stdout);
   }
 

@@ -5,6 +5,7 @@
 #include "cli_setup.h"
 #include "platform/codepage.h"
 #include "service/lyrics.h"
+#include "terminal_text.h"
 
 namespace zarvex::cli {
 namespace {
@@ -16,7 +17,7 @@ int run_lyrics(Context& context, const std::vector<std::string>& args) {
   std::string lyrics =
       fetch_lyrics(gbk_from_utf8(args[0]), setup.session, setup.endpoints, &outcome);
   if (int code = check_answer(outcome, setup.endpoints.api_https); code != 0) return code;
-  const std::string text = utf8_from_gbk(lyrics);
+  const std::string text = terminal_text(lyrics);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   return 0;

@@ -6,6 +6,7 @@
 #include "cli_setup.h"
 #include "platform/codepage.h"
 #include "service/playlists.h"
+#include "terminal_text.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -17,7 +18,7 @@ int print_raw_answer(const CliSetup& setup, const std::string& tid) {
   std::string answer;
   fetch_playlist_songs(setup.session, gbk_from_utf8(tid), setup.endpoints, rows, &outcome, &answer);
   if (int code = check_answer(outcome, setup.endpoints.api_https); code != 0) return code;
-  std::printf("%s\n", utf8_from_gbk(answer).c_str());
+  std::printf("%s\n", terminal_text(answer).c_str());
   return 0;
 }
 

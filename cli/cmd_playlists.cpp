@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cli_setup.h"
-#include "platform/codepage.h"
 #include "service/playlists.h"
+#include "terminal_text.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -21,8 +21,8 @@ int run_playlists(Context& context, const std::vector<std::string>& args) {
       playlist_list_worker(setup.session, nullptr, setup.endpoints, playlists, shown, ui);
   if (int code = check_outcome(outcome, setup.endpoints.api_https); code != 0) return code;
   for (const Playlist& playlist : playlists.snapshot()) {
-    std::printf("%s\t%s\n", utf8_from_gbk(playlist.diss_name).c_str(),
-                utf8_from_gbk(playlist.tid).c_str());
+    std::printf("%s\t%s\n", terminal_field(playlist.diss_name).c_str(),
+                terminal_field(playlist.tid).c_str());
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "platform/codepage.h"
 #include "settings/settings.h"
+#include "terminal_text.h"
 #include "terminal_ui.h"
 
 namespace zarvex::cli {
@@ -18,10 +19,10 @@ const char* const kKeys[] = {"setdir",  "downth",  "nametype", "customname",
                              "downlrc", "downnum", "lrccode",  "tags"};
 
 void print_settings(const Settings& s) {
-  std::printf("setdir=%s\n", utf8_from_gbk(s.setdir).c_str());
+  std::printf("setdir=%s\n", terminal_field(s.setdir).c_str());
   std::printf("downth=%d\n", s.downth);
   std::printf("nametype=%d\n", s.nametype);
-  std::printf("customname=%s\n", utf8_from_gbk(s.customname).c_str());
+  std::printf("customname=%s\n", terminal_field(s.customname).c_str());
   std::printf("downlrc=%d\n", s.downlrc ? 1 : 0);
   std::printf("downnum=%d\n", s.downnum);
   std::printf("lrccode=%s\n", s.lrccode.c_str());
@@ -93,7 +94,7 @@ int run_settings(Context& context, const std::vector<std::string>& args) {
   if (!outcome.saved) {
     if (outcome.custom_pattern != input.custom_pattern) {
       std::fprintf(stderr, "zarvex-cli: not saved; a pattern with the song name would be: %s\n",
-                   utf8_from_gbk(outcome.custom_pattern).c_str());
+                   terminal_field(outcome.custom_pattern).c_str());
     }
     return 1;
   }

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "service/media_address.h"
 #include "service/quality.h"
+#include "terminal_text.h"
 #include "text/text_codecs.h"
 
 namespace zarvex::cli {
@@ -40,7 +41,7 @@ int run_url(Context& context, const std::vector<std::string>& args) {
     std::fprintf(stderr, "zarvex-cli: the music service gave no download key for %s\n",
                  args[1].c_str());
   }
-  std::printf("%s\n", utf8_from_gbk(media.address).c_str());
+  std::printf("%s\n", terminal_field(media.address).c_str());
   return 0;
 }
 

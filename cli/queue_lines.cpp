@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/codepage.h"
+#include "terminal_text.h"
 
 namespace zarvex::cli {
 
@@ -54,7 +54,7 @@ std::string entry_line(std::size_t number, const QueueEntry& entry) {
     percent = static_cast<long long>(std::floor(static_cast<double>(entry.bytes_done) * 100.0 /
                                                 static_cast<double>(entry.total)));
   }
-  std::string line = std::to_string(number) + "\t" + utf8_from_gbk(entry.name) + "\t" +
+  std::string line = std::to_string(number) + "\t" + terminal_field(entry.name) + "\t" +
                      status_word(entry.state) + "\t" +
                      (figures ? std::to_string(entry.total / 1048576) + "M" : "") + "\t" +
                      (figures ? std::to_string(percent) + "%" : "");

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "platform/codepage.h"
+#include "terminal_text.h"
 
 extern char** environ;
 
@@ -30,17 +31,17 @@ void TerminalUi::print_line(const std::string& utf8) {
 
 void TerminalUi::set_status_text(int, std::string_view text) {
   if (quiet_ || text.empty()) return;
-  print_line(utf8_from_gbk(text));
+  print_line(terminal_text(text));
 }
 
 void TerminalUi::message(std::string_view text, std::string_view caption, MessageIcon) {
-  std::string head = caption.empty() ? default_caption() : utf8_from_gbk(caption) + ": ";
-  print_line(head + utf8_from_gbk(text));
+  std::string head = caption.empty() ? default_caption() : terminal_text(caption) + ": ";
+  print_line(head + terminal_text(text));
 }
 
 bool TerminalUi::ask_yes_no(std::string_view text, std::string_view caption, MessageIcon) {
-  std::string head = caption.empty() ? default_caption() : utf8_from_gbk(caption) + ": ";
-  std::string question = head + utf8_from_gbk(text);
+  std::string head = caption.empty() ? default_caption() : terminal_text(caption) + ": ";
+  std::string question = head + terminal_text(text);
   if (!::isatty(STDIN_FILENO)) {
     print_line(question + " [y/N] n");
     return false;

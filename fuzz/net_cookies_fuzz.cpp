@@ -31,15 +31,24 @@ std::string without_blanks(std::string text) {
   return zarvex::gbk_replace_all(text, " ", "");
 }
 
-// Texts the program holds are GBK: a lead byte (81-FE) is followed by a trail byte (40-FE
-// but 7F). Other bytes may join a separator to the character before it.
+// Texts the program holds are GBK (GB18030): a lead byte (81-FE) is followed by a trail byte
+// (40-FE but 7F), or starts a four-byte sequence. Other bytes may join a separator to the
+// character before it.
 bool well_formed_gbk(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) continue;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    if (zarvex::is_four_byte_char(text, i)) {
+      i += 4;
+      continue;
+    }
     if (byte == 0x80 || byte == 0xFF || i + 1 == text.size()) return false;
-    const auto trail = static_cast<unsigned char>(text[++i]);
+    const auto trail = static_cast<unsigned char>(text[i + 1]);
     if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    i += 2;
   }
   return true;
 }

@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev rapidjson-dev libtag1-dev libjpeg-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
   clang libclang-rt-14-dev
-  aria2 xvfb xauth fonts-noto-cjk
+  aria2 xvfb xauth fonts-noto-cjk fonts-noto-color-emoji
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 

@@ -95,9 +95,7 @@ FreshTask DownloadManager::renew(const QueueEntry& entry, bool address_fresh) {
     const std::string lyrics = service->fetch_lyrics(origin.id);
     if (settings.downlrc) expect_lyric_file(entry.path, lyric_file_bytes(lyrics, settings.lrccode));
     if (settings.tags) {
-      tagger_.expect(TagOrder{entry.path, origin.title, origin.singer, origin.album, origin.id,
-                              lyrics, service->cover_address(origin.album_mid),
-                              service->cover_transport()});
+      tagger_.expect(tag_order(entry.path, origin, lyrics, *service));
     }
   }
   return fresh;

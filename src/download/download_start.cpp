@@ -1,5 +1,7 @@
 #include "download/download_start.h"
 
+#include <iterator>
+
 #include "download/file_naming.h"
 #include "download/lyric_file.h"
 #include "platform/codepage.h"
@@ -9,6 +11,39 @@
 #include "text/text_codecs.h"
 
 namespace zarvex {
+
+SongOrigin song_origin(const SongRow& song, int quality, const std::string& base_name) {
+  SongNames names = tag_names(song);
+  SongOrigin origin{quality,
+                    song.id,
+                    song.mid,
+                    song.media_mid,
+                    base_name,
+                    std::move(names.title),
+                    {},
+                    std::move(names.album),
+                    song.album_mid,
+                    {}};
+  if (!names.singers.empty()) {
+    origin.singer = std::move(names.singers.front());
+    origin.more_singers.assign(std::make_move_iterator(names.singers.begin() + 1),
+                               std::make_move_iterator(names.singers.end()));
+  }
+  return origin;
+}
+
+TagOrder tag_order(const std::string& path, const SongOrigin& origin, const std::string& lyrics,
+                   SongService& service) {
+  return TagOrder{path,
+                  origin.title,
+                  origin.singer,
+                  origin.album,
+                  origin.id,
+                  lyrics,
+                  service.cover_address(origin.album_mid),
+                  service.cover_transport(),
+                  origin.more_singers};
+}
 
 TaskFailure probe_song_size(DownloadManager& manager, SongService& service,
                             const std::string& address, SizeProbe& size) {
@@ -109,13 +144,10 @@ StartResult start_song_download(DownloadManager& manager, SongService& service, 
   // The lyric file is written once the song is complete: a song that never arrives leaves none.
   if (settings.downlrc)
     manager.expect_lyric_file(result.path, lyric_file_bytes(lyrics, settings.lrccode));
-  const SongOrigin origin{quality,    song.id,     song.mid,   song.media_mid, result.base_name,
-                          song.title, song.singer, song.album, song.album_mid};
+  const SongOrigin origin = song_origin(song, quality, result.base_name);
   // Told before the task exists, so no step can see it finish first.
   if (settings.tags) {
-    manager.tagger().expect(TagOrder{result.path, song.title, song.singer, song.album, song.id,
-                                     lyrics, service.cover_address(song.album_mid),
-                                     service.cover_transport()});
+    manager.tagger().expect(tag_order(result.path, origin, lyrics, service));
   } else {
     manager.tagger().forget(result.path);
   }

@@ -7,6 +7,8 @@
 
 #include "download/download_manager.h"
 #include "download/song_service.h"
+#include "download/song_tagger.h"
+#include "queue/song_origin.h"
 #include "service/song_row.h"
 
 namespace zarvex {
@@ -48,6 +50,15 @@ struct SongMedia {
   SizeProbe size;
   TaskFailure failure;  // why, when not admitted
 };
+
+// What the note of a song's partial file records: the song, its quality, the base name it was
+// given, and its names as the service wrote them (tag_names), for a continued download's tags.
+SongOrigin song_origin(const SongRow& song, int quality, const std::string& base_name);
+
+// What the tagger writes into the finished song at `path`: the origin's names, the lyrics (the
+// text of its ".lrc"), and its album's cover from `service`.
+TagOrder tag_order(const std::string& path, const SongOrigin& origin, const std::string& lyrics,
+                   SongService& service);
 
 // Network requests: runs on a worker, never under the admission lock. Without `ask_size`
 // only the address is asked for, and `size` stays empty.

@@ -38,7 +38,7 @@ std::string build_base_name(int nametype, std::string_view customname, std::stri
   }
   name = gbk_replace_all(name, "/", "-");
   // Service texts may carry any byte. A control character would cut the name at a NUL or split
-  // a terminal's progress line, and neither it nor "/" is ever the second byte of a GBK
+  // a terminal's progress line, and neither it nor "/" is ever a byte of a two- or four-byte
   // character, so each such byte is replaced wherever it stands.
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -76,8 +76,8 @@ std::string fit_base_name(std::string_view base_name, std::string_view extension
     starts.push_back(pos);
     pos += n;
   }
-  // Bytes that make no GBK character convert otherwise in the whole name than one by one, so
-  // the cut is checked as the file system will see it.
+  // Bytes that make no character convert otherwise in the whole name than one by one, so the
+  // cut is checked as the file system will see it.
   while (!starts.empty() && utf8_from_gbk(base_name.substr(0, pos)).size() > room) {
     pos = starts.back();
     starts.pop_back();

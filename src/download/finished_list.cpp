@@ -12,7 +12,7 @@
 namespace zarvex {
 namespace {
 
-// "?" matches one character (one or two bytes), "*" any run of characters.
+// "?" matches one character (one, two or four bytes), "*" any run of characters.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return name.empty();
   if (pattern.front() == '*') {

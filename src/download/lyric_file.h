@@ -1,7 +1,8 @@
 #pragma once
 // The bytes of a ".lrc" file. Linux players and terminals read text as UTF-8, so lyrics are
-// written so by default, without a byte-order mark; the setting lrccode "gbk" keeps the code
-// page 936 form for players that want it.
+// written so by default, without a byte-order mark; the setting lrccode "gbk" keeps the
+// program's own form for players that want code page 936: GB18030, which is GBK byte for byte
+// wherever GBK has the character, so no character of the lyrics is lost in either form.
 
 #include <string>
 #include <string_view>

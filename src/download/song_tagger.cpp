@@ -115,6 +115,8 @@ void SongTagger::tag(const TagOrder& order) {
   SongTags tags;
   tags.title = utf8_from_gbk(order.title);
   tags.artist = utf8_from_gbk(order.singer);
+  for (const std::string& singer : order.more_singers)
+    tags.more_artists.push_back(utf8_from_gbk(singer));
   tags.album = utf8_from_gbk(order.album);
   tags.comment = utf8_from_gbk(order.song_id);
   tags.lyrics = utf8_from_gbk(order.lyrics);

@@ -14,22 +14,24 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/http_options.h"
 #include "platform/ui_port.h"
 
 namespace zarvex {
 
-// What a finished song gets. Texts GBK, as the song lists hold them.
+// What a finished song gets: its names as the service wrote them. Texts GBK.
 struct TagOrder {
   std::string path;  // the song file (GBK path)
   std::string title;
-  std::string singer;
+  std::string singer;  // the first singer
   std::string album;
   std::string song_id;
-  std::string lyrics;         // empty: none
-  std::string cover_address;  // empty: no picture
-  HttpOptions http;           // for the cover request
+  std::string lyrics;                     // empty: none; else the text of the song's ".lrc"
+  std::string cover_address;              // empty: no picture
+  HttpOptions http;                       // for the cover request
+  std::vector<std::string> more_singers;  // the song's other singers: one artist value each
 };
 
 class SongTagger {

@@ -60,6 +60,10 @@ std::size_t run_end(std::string_view bytes, std::size_t at, uint8_t kind) {
       continue;
     }
     if (!is_gbk_lead_byte(byte)) break;
+    if (is_four_byte_char(bytes, end)) {
+      end += 4;
+      continue;
+    }
     // Only whole characters: a character cut by the end of the input is left to the
     // handler, which remembers its first byte.
     if (end + 1 >= size || !is_gbk_trail_byte(data[end + 1])) break;

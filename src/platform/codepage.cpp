@@ -2,10 +2,27 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zarvex {
 namespace {
+
+// The program's text: GB18030, which holds every GBK character with GBK's bytes.
+constexpr const char* kProgramText = "GB18030";
+constexpr const char* kUtf8 = "UTF-8";
+
+// Bytes an undecodable sequence at the start of `rest` takes, so that one "?" stands for it.
+std::size_t undecodable_size(std::string_view rest, bool from_utf8) {
+  if (!from_utf8) return gbk_char_size(rest, 0);
+  // A well-formed UTF-8 character that the target lacks goes whole; else only its first byte.
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  std::size_t i = 1;
+  while (i < want && i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80)
+    ++i;
+  return (i == want && lead >= 0xC2) ? want : 1;
+}
 
 // Converts with iconv, replacing each undecodable input sequence and each unrepresentable
 // character by "?" so the whole input is always converted.
@@ -14,6 +31,7 @@ std::string convert(std::string_view in, const char* to, const char* from) {
   if (in.empty()) return out;
   iconv_t cd = ::iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  const bool from_utf8 = std::string_view(from) == kUtf8;
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
   size_t src_left = in.size();
@@ -25,25 +43,19 @@ std::string convert(std::string_view in, const char* to, const char* from) {
     out.append(buffer, sizeof buffer - dst_left);
     if (rc != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
-    // EILSEQ: a sequence the source cannot decode or the target cannot encode;
-    // EINVAL: an incomplete sequence at the end. Either way one "?" stands for it.
-    out.push_back('?');
-    // Skip the whole offending character: for UTF-8 input its lead byte tells the length.
-    size_t skip = 1;
-    if (from[0] == 'U' && errno == EILSEQ) {
-      unsigned char lead = static_cast<unsigned char>(*src);
-      size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      // Only skip a full character when it is well formed (the target lacked it).
-      size_t i = 1;
-      while (i < want && i < src_left && (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80)
-        ++i;
-      skip = (i == want && lead >= 0xC2) ? want : 1;
-    } else if (errno == EILSEQ && src_left >= 2 && static_cast<unsigned char>(*src) >= 0x81) {
-      // GBK: a lead byte with a trail byte that makes no character; drop both as one unit.
-      skip = 2;
+    size_t skip = src_left;  // EINVAL: an incomplete sequence at the end
+    if (errno == EILSEQ) {
+      if (!from_utf8 && static_cast<unsigned char>(*src) == 0x80) {
+        // Code page 936's one-byte euro sign, which GB18030 writes as A2 E3: texts saved by
+        // earlier versions (a record's file name) keep their meaning.
+        out.append("\xE2\x82\xAC");
+        ++src;
+        --src_left;
+        continue;
+      }
+      skip = std::min(undecodable_size(std::string_view(src, src_left), from_utf8), src_left);
     }
-    if (errno == EINVAL) skip = src_left;
-    if (skip > src_left) skip = src_left;
+    out.push_back('?');
     src += skip;
     src_left -= skip;
   }
@@ -54,10 +66,10 @@ std::string convert(std::string_view in, const char* to, const char* from) {
 }  // namespace
 
 std::string gbk_from_utf8(std::string_view utf8) {
-  return convert(utf8, "CP936", "UTF-8");
+  return convert(utf8, kProgramText, kUtf8);
 }
 std::string utf8_from_gbk(std::string_view gbk) {
-  return convert(gbk, "UTF-8", "CP936");
+  return convert(gbk, kUtf8, kProgramText);
 }
 
 bool is_valid_utf8(std::string_view bytes) {

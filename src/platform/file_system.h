@@ -1,7 +1,7 @@
 #pragma once
-// File-system calls with GBK path texts, as the core holds them. A path uses "/" and is converted
-// to UTF-8 at the system call; names read from the system are converted back to GBK (a name that
-// GBK cannot represent comes back with "?" in it).
+// File-system calls with GBK path texts, as the core holds them (GB18030, so a path of any
+// Unicode name). A path uses "/" and is converted to UTF-8 at the system call; names read from
+// the system are converted back (a name whose bytes are not UTF-8 comes back with "?" in it).
 
 #include <cstdint>
 #include <optional>

@@ -60,6 +60,8 @@ std::string encode_song_origin(const SongOrigin& origin) {
   append_field(text, origin.singer);
   append_field(text, origin.album);
   append_field(text, origin.album_mid);
+  for (const std::string& singer : origin.more_singers)
+    append_field(text, singer);
   return text;
 }
 
@@ -74,7 +76,8 @@ std::optional<SongOrigin> decode_song_origin(std::string_view note) {
     note.remove_prefix(blank + 1);
   }
   // Notes of the first form end with the title: such a song is continued without tags' names.
-  if ((fields.size() != 7 && fields.size() != 10) || fields[0] != kTag) return std::nullopt;
+  // Those of the second end with the album's mid, or go on with the song's other singers.
+  if ((fields.size() != 7 && fields.size() < 10) || fields[0] != kTag) return std::nullopt;
   SongOrigin origin;
   if (fields[1].size() != 1 || fields[1][0] < '1' || fields[1][0] > '4') return std::nullopt;
   origin.quality = fields[1][0] - '0';
@@ -83,10 +86,11 @@ std::optional<SongOrigin> decode_song_origin(std::string_view note) {
   origin.media_mid = fields[4];
   origin.base_name = fields[5];
   origin.title = fields[6];
-  if (fields.size() == 10) {
+  if (fields.size() >= 10) {
     origin.singer = fields[7];
     origin.album = fields[8];
     origin.album_mid = fields[9];
+    origin.more_singers.assign(fields.begin() + 10, fields.end());
   }
   if (origin.mid.empty() || origin.media_mid.empty() || origin.base_name.empty())
     return std::nullopt;

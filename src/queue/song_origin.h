@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvex {
 
@@ -16,10 +17,13 @@ struct SongOrigin {
   std::string mid;
   std::string media_mid;
   std::string base_name;  // the name the download list shows (GBK)
-  std::string title;      // GBK, for messages and the song's tags
-  std::string singer;     // GBK, for the song's tags
-  std::string album;      // GBK, for the song's tags
-  std::string album_mid;  // names the album's cover
+  // The names as the service wrote them (GBK), for messages and the song's tags; notes of
+  // earlier versions hold the song list's cleaned texts here.
+  std::string title;
+  std::string singer;  // the first singer
+  std::string album;
+  std::string album_mid;                  // names the album's cover
+  std::vector<std::string> more_singers;  // the song's other singers, in the service's order
 
   bool operator==(const SongOrigin&) const = default;
 };

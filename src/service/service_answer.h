@@ -23,8 +23,9 @@ struct SongField {
 };
 
 // Appends one record per element of the list at `list_path`, reading the fields in the given
-// order (values decoded), then deriving the quality flags. False, with nothing appended, when
-// the answer has no such list (an error answer is no list of one song).
+// order (values decoded), then the service's names (the title and album read, and every
+// singer's name), then deriving the quality flags. False, with nothing appended, when the answer
+// has no such list (an error answer is no list of one song).
 bool read_song_list(const JsonDocument& document, std::string_view list_path,
                     std::span<const SongField> fields, std::vector<SongRow>& rows);
 

@@ -43,4 +43,12 @@ std::vector<SongRow> listed_songs(std::vector<SongRow> rows) {
   return rows;
 }
 
+SongNames tag_names(const SongRow& row) {
+  const SongNames& own = row.service_names;
+  if (!own.title.empty() || !own.album.empty() || !own.singers.empty()) return own;
+  SongNames names{row.title, row.album, {}};
+  if (!row.singer.empty()) names.singers.push_back(row.singer);
+  return names;
+}
+
 }  // namespace zarvex

@@ -9,6 +9,16 @@
 
 namespace zarvex {
 
+// A song's names as the service wrote them: uncleaned, every singer. What the song's tags
+// carry, so a music player's library shows the names the service shows.
+struct SongNames {
+  std::string title;
+  std::string album;
+  std::vector<std::string> singers;  // in the answer's order; the first is the row's singer
+
+  bool operator==(const SongNames&) const = default;
+};
+
 struct SongRow {
   std::string title;
   std::string mid;        // used by the download-key request
@@ -24,6 +34,8 @@ struct SongRow {
   std::string size_320;
   std::string size_128;   // empty for playlist songs: their answers carry no such size
   std::string album_mid;  // names the album's cover picture; empty when the answer has none
+  // The names as the answer has them, kept beside the cleaned texts a song list shows.
+  SongNames service_names;
 };
 
 // A song-list request's answer: the songs in the answer's order, made by listed_songs.
@@ -42,7 +54,12 @@ int quality_mark(const SongRow& row);
 std::string quality_tags(const SongRow& row);
 
 // The records as a song list holds them: title, singer, album, mid, id and media mid cleaned
-// with clean_row_text, since they become parts of file names and addresses of the download.
+// with clean_row_text, since they become parts of file names and addresses of the download;
+// the service's names stay as they are.
 std::vector<SongRow> listed_songs(std::vector<SongRow> rows);
+
+// The names a song's tags carry: the service's own, or for a row that has none of them (made
+// without an answer) the row's texts.
+SongNames tag_names(const SongRow& row);
 
 }  // namespace zarvex

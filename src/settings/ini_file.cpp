@@ -62,25 +62,22 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
-bool is_gbk_lead(unsigned char c) {
-  return c >= 0x81 && c <= 0xFE;
-}
-
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// ASCII letters compare without case; the two bytes of a GBK character compare exactly (its
-// second byte may fall in the ASCII letter range).
+// ASCII letters compare without case; the bytes of a two- or four-byte character compare
+// exactly (a second byte may fall in the ASCII letter range).
 bool names_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (is_gbk_lead(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t size = gbk_char_size(a, i);
+    if (size > 1) {
+      if (a.substr(i, size) != b.substr(i, size)) return false;
+    } else if (ascii_lower(a[i]) != ascii_lower(b[i])) {
+      return false;
     }
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    i += size;
   }
   return true;
 }

@@ -18,25 +18,23 @@ const std::string& song_name_placeholder() {
   return text;
 }
 
-// GBK full-width forms: A3A1..A3FE stand for ASCII 0x21..0x7E, A1A1 for the blank.
+// GBK full-width forms: A3A1..A3FE stand for ASCII 0x21..0x7E, A1A1 for the blank. Only whole
+// characters are read, so the bytes of a four-byte one are never taken for such a form.
 std::string half_width(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size());
-  for (std::size_t i = 0; i < gbk.size(); ++i) {
-    auto c = static_cast<unsigned char>(gbk[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) {
-      auto t = static_cast<unsigned char>(gbk[i + 1]);
-      if (c == 0xA3 && t >= 0xA1 && t <= 0xFE) {
-        out += static_cast<char>(t - 0xA1 + 0x21);
-      } else if (c == 0xA1 && t == 0xA1) {
-        out += ' ';
-      } else {
-        out += gbk.substr(i, 2);
-      }
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < gbk.size();) {
+    const std::size_t size = gbk_char_size(gbk, i);
+    const auto c = static_cast<unsigned char>(gbk[i]);
+    const auto t = size == 2 ? static_cast<unsigned char>(gbk[i + 1]) : 0;
+    if (size == 2 && c == 0xA3 && t >= 0xA1 && t <= 0xFE) {
+      out += static_cast<char>(t - 0xA1 + 0x21);
+    } else if (size == 2 && c == 0xA1 && t == 0xA1) {
+      out += ' ';
+    } else {
+      out += gbk.substr(i, size);
     }
-    out += static_cast<char>(c);
+    i += size;
   }
   return out;
 }

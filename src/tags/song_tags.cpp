@@ -14,7 +14,9 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/xiphcomment.h>
 
@@ -35,6 +37,10 @@ enum class TagFormat { none, mp3, flac, ape };
 // Key of the APEv2 item that holds the front cover: a file name, a zero byte, the picture.
 const char* const kApeCover = "COVER ART (FRONT)";
 const char* const kLyricsField = "LYRICS";
+// The artist field: a Vorbis comment's field name, and an APEv2 item's key as APEv2 writes it
+// (both compare without case).
+const char* const kArtistField = "ARTIST";
+const char* const kApeArtist = "Artist";
 
 TagFormat format_of(const std::string& path) {
   const std::string extension = std::filesystem::path(path).extension().string();
@@ -70,22 +76,47 @@ bool has_sound(TagLib::File& file) {
          file.audioProperties()->sampleRate() > 0;
 }
 
+// Every singer, each one value.
+TagLib::StringList artists_of(const SongTags& tags) {
+  TagLib::StringList artists;
+  if (!tags.artist.empty()) artists.append(utf8(tags.artist));
+  for (const std::string& artist : tags.more_artists)
+    artists.append(utf8(artist));
+  return artists;
+}
+
+// Title, album and comment; each format sets its artist values itself.
 void set_common(TagLib::Tag& tag, const SongTags& tags) {
   tag.setTitle(utf8(tags.title));
-  tag.setArtist(utf8(tags.artist));
   tag.setAlbum(utf8(tags.album));
   tag.setComment(utf8(tags.comment));
 }
 
-void read_common(TagLib::Tag& tag, SongTags& tags) {
+// `properties` are the tag's own (its format's properties(), which TagLib does not reach
+// through the base class): they give the artist values one by one, where artist() joins them.
+void read_common(TagLib::Tag& tag, const TagLib::PropertyMap& properties, SongTags& tags) {
   tags.title = text_of(tag.title());
-  tags.artist = text_of(tag.artist());
   tags.album = text_of(tag.album());
   tags.comment = text_of(tag.comment());
+  const auto found = properties.find("ARTIST");
+  const TagLib::StringList artists =
+      found == properties.end() ? TagLib::StringList() : found->second;
+  for (auto it = artists.begin(); it != artists.end(); ++it) {
+    if (it == artists.begin())
+      tags.artist = text_of(*it);
+    else
+      tags.more_artists.push_back(text_of(*it));
+  }
 }
 
 void set_id3v2(TagLib::ID3v2::Tag& tag, const SongTags& tags) {
   set_common(tag, tags);
+  tag.removeFrames("TPE1");
+  if (const TagLib::StringList artists = artists_of(tags); !artists.isEmpty()) {
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::UTF8);
+    frame->setText(artists);
+    tag.addFrame(frame);
+  }
   tag.removeFrames("USLT");
   if (!tags.lyrics.empty()) {
     auto* lyrics = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::UTF8);
@@ -120,6 +151,9 @@ std::string write_flac(const std::string& path, const SongTags& tags) {
   if (!file.isValid()) return "not a FLAC stream";
   TagLib::Ogg::XiphComment* comment = file.xiphComment(true);
   set_common(*comment, tags);
+  comment->removeFields(kArtistField);
+  for (const TagLib::String& artist : artists_of(tags))
+    comment->addField(kArtistField, artist, false);
   comment->removeFields(kLyricsField);
   if (!tags.lyrics.empty()) comment->addField(kLyricsField, utf8(tags.lyrics), true);
   file.removePictures();
@@ -138,6 +172,9 @@ std::string tag_ape(TagLib::APE::File& file, const SongTags& tags) {
   if (!has_sound(file)) return "not an APE stream";
   TagLib::APE::Tag* tag = file.APETag(true);
   set_common(*tag, tags);
+  tag->removeItem(kApeArtist);
+  if (const TagLib::StringList artists = artists_of(tags); !artists.isEmpty())
+    tag->setItem(kApeArtist, TagLib::APE::Item(kApeArtist, artists));
   tag->removeItem(kLyricsField);
   if (!tags.lyrics.empty()) tag->addValue(kLyricsField, utf8(tags.lyrics), true);
   tag->removeItem(kApeCover);
@@ -316,7 +353,7 @@ bool read_song_tags(const std::string& path, SongTags& tags) {
       TagLib::MPEG::File file(path.c_str(), false);
       TagLib::ID3v2::Tag* tag = file.isValid() ? file.ID3v2Tag(false) : nullptr;
       if (tag == nullptr) return file.isValid();
-      read_common(*tag, tags);
+      read_common(*tag, tag->properties(), tags);
       const TagLib::ID3v2::FrameList lyrics = tag->frameList("USLT");
       if (!lyrics.isEmpty()) tags.lyrics = text_of(lyrics.front()->toString());
       const TagLib::ID3v2::FrameList pictures = tag->frameList("APIC");
@@ -330,7 +367,7 @@ bool read_song_tags(const std::string& path, SongTags& tags) {
       TagLib::FLAC::File file(path.c_str(), false);
       if (!file.isValid()) return false;
       if (TagLib::Ogg::XiphComment* comment = file.xiphComment(false)) {
-        read_common(*comment, tags);
+        read_common(*comment, comment->properties(), tags);
         const TagLib::Ogg::FieldListMap& fields = comment->fieldListMap();
         if (fields.contains(kLyricsField)) tags.lyrics = text_of(fields[kLyricsField].front());
       }
@@ -342,7 +379,7 @@ bool read_song_tags(const std::string& path, SongTags& tags) {
       TagLib::APE::File file(path.c_str(), false);
       if (!file.isValid()) return false;
       if (TagLib::APE::Tag* tag = file.APETag(false)) {
-        read_common(*tag, tags);
+        read_common(*tag, tag->properties(), tags);
         const TagLib::APE::ItemListMap& items = tag->itemListMap();
         if (items.contains(kLyricsField)) tags.lyrics = text_of(items[kLyricsField].toString());
         if (items.contains(kApeCover)) {

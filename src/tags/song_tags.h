@@ -1,5 +1,8 @@
 #pragma once
-// Writing a song's names, cover and lyrics into its finished file, and reading them back.
+// Writing a song's names, cover and lyrics into its finished file, and reading them back. A song
+// of several singers carries each as one value of the artist field, as players list them: the
+// values of one ID3v2.4 TPE1 frame, one Vorbis comment ARTIST each, the values of the APEv2 item
+// Artist.
 //
 // write_song_tags never damages the song: on any failure the file keeps exactly the bytes it had.
 // It writes the tagged song beside the file (".NAME.tagging" in the same folder) and renames it
@@ -9,12 +12,14 @@
 // paths.
 
 #include <string>
+#include <vector>
 
 namespace zarvex {
 
 struct SongTags {
   std::string title;
-  std::string artist;
+  std::string artist;                     // the first singer
+  std::vector<std::string> more_artists;  // the others: each one more value of the artist field
   std::string album;
   std::string comment;  // the service's song id
   std::string lyrics;   // LRC text; empty writes no lyrics

@@ -40,8 +40,8 @@ std::string clean_row_text(std::string_view gbk) {
   out.reserve(gbk.size() + 8);
   for (std::size_t i = 0; i < gbk.size();) {
     const std::size_t size = gbk_char_size(gbk, i);
-    if (size == 2) {
-      out.append(gbk.substr(i, 2));
+    if (size > 1) {
+      out.append(gbk.substr(i, size));
     } else {
       switch (gbk[i]) {
         case '?':
@@ -77,7 +77,7 @@ std::string text_between(std::string_view text, std::string_view left, std::stri
 
 std::string trim(std::string_view gbk) {
   // Walk the characters so that A1 A1 counts only as a whole full-width blank, never as the
-  // second byte of one character and the first of the next.
+  // last byte of one character and the first of the next.
   std::size_t begin = gbk.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < gbk.size();) {

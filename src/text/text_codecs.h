@@ -1,7 +1,7 @@
 #pragma once
 // The small text routines every request of the music service client passes through. Texts are
-// GBK byte strings; lengths and positions count bytes. All routines are pure and may run on any
-// thread at the same time.
+// GBK byte strings (strictly GB18030, so every Unicode character has its bytes); lengths and
+// positions count bytes. All routines are pure and may run on any thread at the same time.
 
 #include <string>
 #include <string_view>
@@ -10,8 +10,8 @@
 
 namespace zarvex {
 
-// UTF-8 to GBK. Characters GBK lacks and bytes that are not UTF-8 become "?". The input ends
-// at its first zero byte.
+// UTF-8 to GBK (GB18030: characters GBK lacks become four-byte sequences). Bytes that are not
+// UTF-8 become "?". The input ends at its first zero byte.
 std::string utf8_to_gbk(std::string_view utf8);
 
 // GBK to UTF-8. The input ends at its first zero byte.

@@ -1,21 +1,17 @@
 #pragma once
-// GBK-aware text operations. A byte of 80 hex or more starts a two-byte character; a marker or
-// separator matches only where a character begins, never at the second byte of a two-byte
-// character. Every search, split and replacement of the service client and the transport goes
-// through these.
+// GBK-aware text operations. The program's text is GB18030 (GBK's superset): a character is one
+// byte below 80 hex, four bytes in a four-byte sequence, else two; a marker or separator matches
+// only where a character begins, never inside one. Every search, split and replacement of the
+// service client and the transport goes through these, stepping with gbk_char_size.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zarvex {
+#include "platform/codepage.h"
 
-// Bytes taken by the character that starts at `pos` (pos < text.size()): 2 for a lead byte
-// with a byte after it, else 1. A lead byte at the very end stands alone.
-inline std::size_t gbk_char_size(std::string_view text, std::size_t pos) {
-  return static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size() ? 2 : 1;
-}
+namespace zarvex {
 
 // An ASCII control character (00-1F, 7F): what a line of a header, a record or the terminal
 // must not carry from a server or a file.
@@ -23,8 +19,8 @@ inline bool is_ascii_control(char c) {
   return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
 }
 
-// ASCII letters lowercased; the two bytes of a GBK character stay as they are, so positions in
-// the result are positions in the original.
+// ASCII letters lowercased; the bytes of a two- or four-byte character stay as they are, so
+// positions in the result are positions in the original.
 std::string ascii_lower(std::string_view gbk);
 
 // The text up to its first zero byte: where a text ends.

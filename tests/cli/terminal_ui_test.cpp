@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "terminal_text.h"
 
 namespace zarvex::cli {
 namespace {
@@ -51,6 +52,30 @@ TEST_F(TerminalUiTest, KeepsTheClipboard) {
   TerminalUi ui;
   ui.set_clipboard("{\"a\":1}");
   EXPECT_EQ(ui.clipboard(), "{\"a\":1}");
+}
+
+// Names reach the terminal with every character; what could steer the terminal does not.
+TEST(TerminalText, NamesKeepEveryCharacterAndControlsShowAsQuestionMarks) {
+  struct Case {
+    std::string gbk;
+    const char* text;   // terminal_text
+    const char* field;  // terminal_field
+  } cases[] = {
+      {gbk_from_utf8("밤의 夜曲"), "밤의 夜曲", "밤의 夜曲"},
+      {gbk_from_utf8("🎵 音乐盒"), "🎵 音乐盒", "🎵 音乐盒"},
+      {gbk_from_utf8("𠮷野家 søren"), "𠮷野家 søren", "𠮷野家 søren"},
+      {"red\x1b[31m\x07\x7f", "red?[31m??", "red?[31m??"},
+      {"a\tb\r\nc", "a\tb\r\nc", "a b  c"},
+      {gbk_from_utf8("x\u009B2Jy\u0085z\u00A0"), "x?2Jy?z\u00A0", "x?2Jy?z\u00A0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminal_text(c.gbk), c.text) << c.text;
+    EXPECT_EQ(terminal_field(c.gbk), c.field) << c.field;
+  }
+  TerminalUi ui;
+  ::testing::internal::CaptureStderr();
+  ui.message(gbk_from_utf8("《🎵 \x1b[2J音乐盒》"), {}, MessageIcon::none);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "信息：《🎵 ?[2J音乐盒》\n");
 }
 
 }  // namespace

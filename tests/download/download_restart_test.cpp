@@ -163,6 +163,33 @@ TEST(SongOriginText, RoundTripsAnySongAndRefusesOtherNotes) {
               first_form->album_mid.empty());
 }
 
+// A song of several singers names the others after the album's mid; a note of the form before
+// (ten fields) is a song of one singer.
+TEST(SongOriginText, NotesGoOnWithTheOtherSingers) {
+  const SongOrigin song{4,
+                        "1",
+                        "m",
+                        "mm",
+                        g("歌手-밤의 夜曲"),
+                        g("밤의 夜曲 No.1"),
+                        g("Kaito.K & The Dots"),
+                        g("Vol.2 晨.光"),
+                        "am",
+                        {g("밤/Night 🎵"), "a b%", ""}};
+  const std::string note = encode_song_origin(song);
+  EXPECT_EQ(decode_song_origin(note), song) << note;
+  ControlRecord record{kBlockSize, FileIdentity{10, "", ""}, {0}, note};
+  const auto read = decode_record(encode_record(record));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(decode_song_origin(read->note), song);
+
+  const auto second_form = decode_song_origin("song1 2 7 m mm b t s a am");
+  ASSERT_TRUE(second_form);
+  EXPECT_EQ(second_form->singer, "s");
+  EXPECT_TRUE(second_form->more_singers.empty());
+  EXPECT_FALSE(decode_song_origin("song1 2 7 m mm b t s a"));
+}
+
 TEST_F(DownloadRestartTest, UnfinishedSongsAreListedPausedAndContinuedWithAFreshAddress) {
   const SongOrigin song{4, "97773", "mid1", "media1", g("歌手-雨"), g("雨"), "", "", ""};
   const std::string path = leave_partial(g("歌手-雨.flac"), encode_song_origin(song), 1);

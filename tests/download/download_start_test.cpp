@@ -7,14 +7,17 @@
 #include <memory>
 #include <thread>
 
+#include "media_host.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "queue/queue_view.h"
 #include "queue/recording_task_engine.h"
+#include "queue/song_origin.h"
 #include "service/quality.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
+#include "tags/song_tags.h"
 
 namespace zarvex {
 namespace {
@@ -446,6 +449,73 @@ TEST_F(DownloadStartTest, SameSongChosenTwiceAtOnceMakesOneTask) {
   EXPECT_EQ(admitted, 1);
   EXPECT_EQ(engine_->created().size(), 1u);
   EXPECT_EQ(manager_->queue().size(), 1u);
+}
+
+// Songs named beyond GBK: each gets its own file named with every character, its lyric file
+// keeps every character in either code, and the record and the tags hold the service's own
+// names (uncleaned, every singer), not the list's cleaned texts.
+TEST_F(DownloadStartTest, NamesBeyondGbkReachTheFilesTheRecordAndTheTags) {
+  set("nametype", "2");
+  set("downlrc", "1");
+  set("tags", "1");
+  const std::string lyrics_utf8 = "[00:01.00]밤의 夜曲 🎵 𠮷\r\n[by:x]";
+  service_.lyrics = g(lyrics_utf8.c_str());
+  struct Song {
+    const char* title;  // as the service wrote it
+    const char* file;   // as the list shows it, with the singer before it
+  } songs[] = {{"밤의 夜曲 No.1", "KaitoK  The Dots-밤의 夜曲 No1.mp3"},
+               {"밤의 노래?", "KaitoK  The Dots-밤의 노래？.mp3"}};
+  std::vector<SongRow> raw;
+  for (const Song& song : songs) {
+    SongRow row = song_row(g(song.title), g("Kaito.K & The Dots"), g("Vol.2 晨.光"), song.title);
+    row.service_names = {row.title, row.album, {row.singer, g("밤/Night")}};
+    raw.push_back(row);
+  }
+  const std::vector<SongRow> rows = listed_songs(raw);
+  struct Case {
+    const char* lrccode;
+    std::string lrc_bytes;
+  } cases[] = {{"utf-8", lyrics_utf8}, {"gbk", g(lyrics_utf8.c_str())}};
+  std::string sound(static_cast<std::size_t>(standin::media_file_size("M500startnames.mp3")), '\0');
+  standin::media_file_bytes("M500startnames.mp3", 0, sound.data(), sound.size());
+  const std::string folder = home_.path() + "/songs/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lrccode);
+    set("lrccode", c.lrccode);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    manager_.reset();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(songs[i].title);
+      // Two songs of one singer: two files, named as the list shows them.
+      const StartResult r = start(1, rows[i]);
+      ASSERT_EQ(r.outcome, StartOutcome::admitted);
+      EXPECT_EQ(utf8_from_gbk(r.path), folder + songs[i].file);
+      // The record names the song by the service's names.
+      const auto origin = decode_song_origin(engine_->created().back().note);
+      ASSERT_TRUE(origin);
+      EXPECT_EQ(origin->title, g(songs[i].title));
+      EXPECT_EQ(origin->singer, g("Kaito.K & The Dots"));
+      EXPECT_EQ(origin->more_singers, std::vector<std::string>{g("밤/Night")});
+      EXPECT_EQ(origin->album, g("Vol.2 晨.光"));
+      std::ofstream(native_path(r.path), std::ios::binary) << sound;
+      finish(r);
+    }
+    manager_->tagger().wait_idle();
+    for (const Song& song : songs) {
+      SCOPED_TRACE(song.file);
+      const std::string file = folder + song.file;
+      const std::string lrc = file.substr(0, file.size() - 4) + ".lrc";
+      EXPECT_EQ(read_file(gbk_from_utf8(lrc)).value_or("none"), c.lrc_bytes);
+      SongTags tags;
+      ASSERT_TRUE(read_song_tags(file, tags));
+      EXPECT_EQ(tags.title, song.title);
+      EXPECT_EQ(tags.artist, "Kaito.K & The Dots");
+      EXPECT_EQ(tags.more_artists, std::vector<std::string>{"밤/Night"});
+      EXPECT_EQ(tags.album, "Vol.2 晨.光");
+      EXPECT_EQ(tags.lyrics, lyrics_utf8) << "the text of the .lrc file";
+    }
+  }
 }
 
 }  // namespace

@@ -86,5 +86,40 @@ TEST(FileNamingTest, LongNamesAreCutToFitTheFileSystem) {
   EXPECT_EQ(fit_base_name("Song-Singer", ".flac"), "Song-Singer");
 }
 
+// Names beyond GBK: every character stays, and a long one is cut between characters, never
+// inside a four-byte one (a Korean syllable takes 3 bytes on the disk, an emoji 4, both 4 here).
+TEST(FileNamingTest, NamesBeyondGbkKeepEveryCharacterAndAreCutWhole) {
+  EXPECT_EQ(utf8_from_gbk(build_base_name(2, "", g("밤의 夜曲"), g("한별"), "")), "한별-밤의 夜曲");
+  EXPECT_EQ(
+      utf8_from_gbk(build_base_name(5, g("%歌手% · %歌曲名%"), g("🎵 音乐盒"), g("søren"), "")),
+      "søren · 🎵 音乐盒");
+  struct Case {
+    const char* what;
+    std::string unit;  // repeated past the limit
+  } cases[] = {
+      {"Korean", g("밤")},
+      {"emoji", g("🎵")},
+      {"mixed", g("a밤歌🎵𠮷")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string base;
+    while (utf8_from_gbk(base).size() < 400)
+      base += c.unit;
+    for (const std::string extension : {".flac", ".mp3"}) {
+      const std::string fitted = fit_base_name(base, extension);
+      const std::size_t bytes = utf8_from_gbk(fitted).size();
+      EXPECT_LE(bytes + std::max<std::size_t>(extension.size(), 4), kMaxFileNameBytes);
+      EXPECT_EQ(base.compare(0, fitted.size(), fitted), 0) << "a start of the name";
+      EXPECT_EQ(gbk_from_utf8(utf8_from_gbk(fitted)), fitted) << "whole characters only";
+      // One more character would not fit.
+      const std::size_t next = fitted.size() + gbk_char_size(base, fitted.size());
+      EXPECT_GT(
+          utf8_from_gbk(base.substr(0, next)).size() + std::max<std::size_t>(extension.size(), 4),
+          kMaxFileNameBytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarvex

@@ -1,12 +1,17 @@
 // Tagging an MP3 song whatever tags it came with: afterwards it is one ID3v2.4 tag holding the
 // song's fields, then the song's sound byte for byte; an old ID3v2 tag's other frames stay, old
-// ID3v1 and APE tags go, and bytes before an old ID3v2 tag stay before the new one.
+// ID3v1 and APE tags go, and bytes before an old ID3v2 tag stay before the new one. Songs of
+// every format carry each of several singers as one value of the artist field.
 
 #include <gtest/gtest.h>
+#include <taglib/apefile.h>
 #include <taglib/apetag.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/xiphcomment.h>
 
 #include <fstream>
 #include <sstream>
@@ -122,6 +127,68 @@ TEST(SongTagsTest, Mp3BecomesOneId3v24TagThenItsSound) {
     EXPECT_EQ(file.ID3v2Tag()->genre().to8Bit(true), c.genre);
     EXPECT_FALSE(file.hasID3v1Tag());
     EXPECT_FALSE(file.hasAPETag());
+  }
+}
+
+// A song of several singers carries each as one value of its format's artist field, in the
+// service's own spelling, and a song tagged again keeps only the new values.
+TEST(SongTagsTest, EverySingerIsOneValueOfTheArtistField) {
+  test::ScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  SongTags tags;
+  tags.title = "🎵 音乐盒/Music Box?";
+  tags.artist = "Kaito.K & The Dots";
+  tags.more_artists = {"밤/Night", "𠮷野家"};
+  tags.album = "Vol.2 晨.光";
+  tags.lyrics = "[00:01.00]밤의 夜曲 🎵\r\n";
+  const TagLib::StringList expected = [&] {
+    TagLib::StringList list;
+    for (const char* name : {"Kaito.K & The Dots", "밤/Night", "𠮷野家"})
+      list.append(TagLib::String(name, TagLib::String::UTF8));
+    return list;
+  }();
+
+  for (const char* media_name :
+       {"M500songtagsartists.mp3", "F000songtagsartists.flac", "A000songtagsartists.ape"}) {
+    SCOPED_TRACE(media_name);
+    const std::string path = folder.put_text(media_name, media(media_name));
+    ASSERT_EQ(write_song_tags(path, tags), "");
+    // As the format itself holds them: one TPE1 frame of ID3v2.4 with three values, three
+    // Vorbis ARTIST fields, one APEv2 "Artist" item of three values.
+    const std::string extension = path.substr(path.rfind('.'));
+    if (extension == ".mp3") {
+      TagLib::MPEG::File file(path.c_str(), false);
+      ASSERT_NE(file.ID3v2Tag(), nullptr);
+      EXPECT_EQ(file.ID3v2Tag()->header()->majorVersion(), 4u);
+      const TagLib::ID3v2::FrameList frames = file.ID3v2Tag()->frameList("TPE1");
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_EQ(dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frames.front())->fieldList(),
+                expected);
+    } else if (extension == ".flac") {
+      TagLib::FLAC::File file(path.c_str(), false);
+      ASSERT_NE(file.xiphComment(), nullptr);
+      EXPECT_EQ(file.xiphComment()->fieldListMap()["ARTIST"], expected);
+    } else {
+      TagLib::APE::File file(path.c_str(), false);
+      ASSERT_NE(file.APETag(), nullptr);
+      const TagLib::APE::Item item = file.APETag()->itemListMap()["ARTIST"];
+      EXPECT_EQ(item.key(), "Artist");
+      EXPECT_EQ(item.values(), expected);
+    }
+    SongTags read;
+    ASSERT_TRUE(read_song_tags(path, read));
+    EXPECT_EQ(read.title, tags.title);
+    EXPECT_EQ(read.artist, tags.artist);
+    EXPECT_EQ(read.more_artists, tags.more_artists);
+    EXPECT_EQ(read.album, tags.album);
+    EXPECT_EQ(read.lyrics, tags.lyrics);
+
+    SongTags one = tags;
+    one.more_artists.clear();
+    ASSERT_EQ(write_song_tags(path, one), "");
+    ASSERT_TRUE(read_song_tags(path, read));
+    EXPECT_EQ(read.artist, tags.artist);
+    EXPECT_TRUE(read.more_artists.empty());
   }
 }
 

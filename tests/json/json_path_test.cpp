@@ -120,8 +120,13 @@ TEST(JsonStringDecode, DecodesEscapes) {
       {R"(\"\/\\\b\f\n\r\t)", "\"/\\\b\f\n\r\t"},
       {R"(x\)", "x"},
       {R"(x\u00)", "x"},
-      {R"(\ud83d\ude00)", "??"},  // the halves of a pair are converted one by one
-      {R"(\u0e01)", "?"},         // a character GBK lacks
+      {R"(\ud83d\ude00)", "\x94\x39\xFC\x36"},  // a pair is one character past U+FFFF
+      {R"(\u0e01)", "\x81\x32\xCE\x39"},        // a character GBK lacks: four bytes
+      {R"(\ud83d!)", "?!"},                     // half a pair is no character
+      {R"(\ude00\ud83d)", "??"},                // nor are two halves the wrong way round
+      {R"(\ud83d\u0041)", "?A"},                // the escape after a lone half still counts
+      // A four-byte character, then one whose second byte is 5C: neither escapes anything.
+      {"\x81\x30\x81\x30\x95\x5C\\n", "\x81\x30\x81\x30\x95\x5C\n"},
       {std::string("\\u0000z", 7), std::string("\0z", 2)},
       {"\x81\x5C"
        R"(n)",

@@ -45,7 +45,7 @@ TEST(Lyrics, FetchDecodesTheLyricAndAppendsTheFooter) {
       {"lyrics",
        "jsonp1({\"retcode\":0,\"lyric\":\"[00&#58;01&#46;00]\\u4e2d&#32;\xed\x95\x9c&#13;&#10;"
        "[00&#58;02&#46;00]\\\"q\\\"\"})",
-       "[00:01.00]\xD6\xD0 ?\r\n[00:02.00]\"q\"" + footer},
+       "[00:01.00]\xD6\xD0 \x83\x36\x84\x33\r\n[00:02.00]\"q\"" + footer},
       {"no lyrics", "jsonp1({\"retcode\":0})", footer},
       {"no answer", "", footer},
       {"garbage", "<html>busy</html>", footer},

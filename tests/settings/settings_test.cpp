@@ -117,7 +117,10 @@ TEST(SettingIntegerTest, ReadsLeadingDigitsAfterHalfWidthForms) {
       {"1\xA3\xB0x", 10},        // half- and full-width digits mixed
       {"\xD2\xF4"
        "5",
-       0},                    // a Chinese character before the digit
+       0},  // a Chinese character before the digit
+      // 밤 (83 30 F2 37) then full-width 8: a four-byte character is no full-width form.
+      {"\x83\x30\xF2\x37\xA3\xB8", 0},
+      {"\xA3\xB8\x83\x30\xF2\x37", 8},
       {"99999999999", kMax},  // beyond 32 bits: the range's end
       {"-99999999999", kMin},
   };
@@ -371,6 +374,30 @@ TEST_F(SettingsTest, InstalledPlacesHoldTheFileAndTheDownloadFolder) {
   ASSERT_TRUE(store.apply_settings({"", "3", "5", "", 2, true}, ui).saved);
   EXPECT_EQ(read_ini_value(home_ + "/.config/zarvex/musicsetting.ini", "musicset", "downth"), "5");
   EXPECT_FALSE(fs::exists(home_ + "/data"));
+}
+
+// A music folder and a home of any name: the default download folder is the music folder's
+// Zarvex folder by its own name (no "?" for a character), made on the disk, and a folder of any
+// name is saved in UTF-8 and read back as it was typed.
+TEST_F(SettingsTest, FoldersOfAnyNameAreTheDefaultOrSavedAndReadBack) {
+  const std::string user = home_ + "/søren";
+  const Places places = installed_places({user, "", "", user + "/음악"});
+  SettingsStore store(places);
+  store.load_settings();
+  EXPECT_EQ(utf8_from_gbk(store.snapshot().setdir), user + "/음악/Zarvex");
+  EXPECT_TRUE(fs::is_directory(user + "/음악/Zarvex"));
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(user + "/음악"))
+    made.push_back(entry.path().filename().string());
+  EXPECT_EQ(made, std::vector<std::string>{"Zarvex"});
+
+  const std::string chosen = user + "/노래 🎵 𠮷";
+  test::RecordingUi ui;
+  ASSERT_TRUE(store.apply_settings({gbk_from_utf8(chosen), "3", "3", "", 2, true}, ui).saved);
+  EXPECT_EQ(read_ini_value(places.settings_file, "musicset", "setdir"), chosen);
+  SettingsStore again(places);
+  again.load_settings();
+  EXPECT_EQ(utf8_from_gbk(again.snapshot().setdir), chosen);
 }
 
 }  // namespace

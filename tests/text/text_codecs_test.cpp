@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -21,9 +22,15 @@ TEST(TextCodecs, ConvertsWholeTextsUpToTheFirstZeroByte) {
     EXPECT_EQ(utf8_to_gbk(c.utf8), c.gbk);
     EXPECT_EQ(gbk_to_utf8(c.gbk), c.utf8);
   }
+  // A Hangul syllable has no GBK form: GB18030 gives it four bytes, and it comes back whole.
   EXPECT_EQ(utf8_to_gbk("a\xEA\xB0\x80"
                         "b"),
-            "a?b");  // a Hangul syllable has no GBK form
+            "a\x82\x37\xCF\x35"
+            "b");
+  EXPECT_EQ(gbk_to_utf8("a\x82\x37\xCF\x35"
+                        "b"),
+            "a\xEA\xB0\x80"
+            "b");
   EXPECT_EQ(utf8_to_gbk("a\xFF"
                         "b"),
             "a?b");  // not UTF-8
@@ -122,6 +129,44 @@ TEST(TextCodecs, TrimRemovesBlanksAndFullWidthBlanksOnly) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim(c.text), c.expected) << c.text;
+  }
+}
+
+// Names the service sends beyond GBK (Korean, emoji, a rare CJK character) go through the text
+// routines of a song list as whole characters: what comes out converts back to the name with
+// only the cleaning's own changes.
+TEST(TextCodecs, NamesBeyondGbkKeepEveryCharacter) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string cleaned;  // clean_row_text, as UTF-8
+  } cases[] = {
+      {"Korean", "밤의 夜曲", "밤의 夜曲"},
+      {"emoji", "🎵 音乐盒?", "🎵 音乐盒？"},
+      {"rare CJK", "𠮷野家/Vol.2", "𠮷野家-Vol2"},
+      {"singers", "Kaito.K & The Dots", "KaitoK  The Dots"},
+      {"Latin", "søren & Åsa", "søren  Åsa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string gbk = utf8_to_gbk(c.utf8);
+    EXPECT_EQ(std::count(gbk.begin(), gbk.end(), '?'),
+              std::count(c.utf8.begin(), c.utf8.end(), '?'))
+        << "no character became ?";
+    EXPECT_EQ(gbk_to_utf8(gbk), c.utf8);
+    EXPECT_EQ(gbk_to_utf8(clean_row_text(gbk)), c.cleaned);
+    // Blanks around the name go, the name stays whole.
+    EXPECT_EQ(gbk_to_utf8(trim(utf8_to_gbk("\u3000 " + c.utf8 + " \u3000"))), c.utf8);
+    EXPECT_EQ(gbk_to_utf8(text_between(utf8_to_gbk("<t>" + c.utf8 + "</t>"), "<t>", "</t>")),
+              c.utf8);
+    // A keyword goes out as the percent-encoded UTF-8 of every character.
+    std::string percent;
+    for (unsigned char byte : c.utf8) {
+      char group[4];
+      std::snprintf(group, sizeof group, "%%%02X", byte);
+      percent += group;
+    }
+    EXPECT_EQ(url_encode(gbk), percent);
   }
 }
 

@@ -89,5 +89,37 @@ TEST(GbkText, EdgesAndEndOfText) {
   EXPECT_EQ(gbk_text(std::string_view()), "");
 }
 
+// 밤 is the four-byte sequence 83 30 F2 37: its last two bytes look like a character of their
+// own to a reader stepping two bytes at a time.
+TEST(GbkText, FourByteSequencesAreOneCharacter) {
+  const std::string night = "\x83\x30\xF2\x37";  // 밤
+  const std::string note = "\x94\x39\xC1\x39";   // 🎵
+  struct Size {
+    std::string text;
+    std::size_t pos, expected;
+  } sizes[] = {
+      {night, 0, 4},
+      {"a" + night, 1, 4},
+      {note + "\xD6\xD0", 4, 2},
+      {"\x83\x30\xF2", 0, 2},      // cut short: no four-byte sequence
+      {"\x83\x30\xD6\xD0", 0, 2},  // the fourth byte is no digit
+      {"\x83\x41\xF2\x37", 0, 2},  // the second byte is no digit
+      {"\x83", 0, 1},
+      {"a", 0, 1},
+  };
+  for (const auto& c : sizes) {
+    EXPECT_EQ(gbk_char_size(c.text, c.pos), c.expected) << c.pos;
+  }
+  // No marker is found inside one, whatever its bytes.
+  EXPECT_EQ(gbk_find(night, "\xF2\x37"), npos);
+  EXPECT_EQ(gbk_find(night + "\xF2\x37", "\xF2\x37"), 4u);
+  EXPECT_EQ(gbk_find(note + "9", "9"), 4u);
+  EXPECT_FALSE(gbk_ends_with(night, "\xF2\x37"));
+  EXPECT_EQ(gbk_split(night + "," + note, ","), (std::vector<std::string>{night, note}));
+  EXPECT_EQ(gbk_split(night + night, "\xF2\x37"), (std::vector<std::string>{night + night}));
+  EXPECT_EQ(gbk_replace_all(note + "9" + night, "9", "-"), note + "-" + night);
+  EXPECT_EQ(ascii_lower("AB" + night + "C"), "ab" + night + "c");
+}
+
 }  // namespace
 }  // namespace zarvex

@@ -18,9 +18,12 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 
 #include "app/app.h"
 #include "cover_picture.h"
@@ -34,6 +37,7 @@
 #include "session/avatar_address.h"
 #include "session/session_file.h"
 #include "session/session_keys.h"
+#include "settings/ini_file.h"
 #include "support/list_view_clicks.h"
 #include "support/login_page_driver.h"
 #include "support/recording_ui.h"
@@ -41,6 +45,7 @@
 #include "tags/song_tags.h"
 #include "ui/built_in_picture.h"
 #include "ui/download_rows.h"
+#include "ui/settings_window.h"
 
 using namespace zarvex;
 
@@ -132,6 +137,8 @@ QString page_cookie_text(LoginProfile& profile, const QUrl& address) {
 struct Program {
   QTemporaryDir home;
   test::StandinProcess standin;
+  // Where the program keeps its files when a test puts them elsewhere than portable in `home`.
+  std::optional<Places> places;
   std::unique_ptr<App> app;
   std::vector<QtUi::Box> boxes;
   QStringList opened;
@@ -149,7 +156,8 @@ struct Program {
   // else it has what it remembers.
   void start(bool signed_in = false) {
     app.reset();
-    app = std::make_unique<App>(home.path().toStdString());
+    app =
+        places ? std::make_unique<App>(*places) : std::make_unique<App>(home.path().toStdString());
     app->ui().set_box_handler([this](const QtUi::Box& box) {
       boxes.push_back(box);
       return true;
@@ -844,6 +852,117 @@ class DesktopEndToEndTest : public QObject {
         mounted.clear();
       }
     }
+  }
+
+  // Songs named beyond GBK on a desktop whose music folder is "~/음악" in a home named "søren":
+  // the default download folder is that music folder's, the list shows every character, two
+  // Korean songs of one singer get two files, the tags carry the service's names with every
+  // singer, and a folder of any name chosen in the settings is saved, read back, downloaded
+  // into, listed and deleted from.
+  void names_beyond_gbk_in_the_lists_files_tags_and_folders() {
+    Program program;
+    QVERIFY2(program.standin.ok(), program.standin.startup_output().c_str());
+    const std::string user = program.home.path().toStdString() + "/søren";
+    const Places places = installed_places({user, "", "", user + "/음악"});
+    std::filesystem::create_directories(std::filesystem::path(places.settings_file).parent_path());
+    std::filesystem::copy_file(portable_places(program.home.path().toStdString()).settings_file,
+                               places.settings_file);
+    program.places = places;
+    program.start(true);
+    Globals& globals = program.globals();
+    const std::string music = user + "/음악/Zarvex";
+    QCOMPARE(utf8_from_gbk(globals.downloads.settings().snapshot().setdir), music);
+    QVERIFY(std::filesystem::is_directory(music));
+
+    // The list as the user sees it.
+    QVERIFY(program.search_song("밤의 夜曲"));
+    QAbstractItemModel* shown = program.window().search_view()->model();
+    QTRY_COMPARE(shown->rowCount(),
+                 static_cast<int>(program.window().search_songs().songs().size()));
+    std::set<std::vector<std::string>> rows;
+    for (int r = 0; r < shown->rowCount(); ++r) {
+      rows.insert({shown->index(r, 1).data().toString().toStdString(),
+                   shown->index(r, 2).data().toString().toStdString(),
+                   shown->index(r, 3).data().toString().toStdString()});
+    }
+    QCOMPARE(rows, (std::set<std::vector<std::string>>{{"밤의 夜曲", "한별", "별빛 정원"}}));
+
+    // Two Korean songs of one singer and the song of two singers: a file each.
+    struct Chosen {
+      const char* keyword;
+      const char* listed;  // the list's title
+      const char* base;    // the file's name
+    } chosen[] = {
+        {"밤의 夜曲", "밤의 夜曲", "한별-밤의 夜曲"},
+        {"별의 夜曲", "별의 夜曲", "한별-별의 夜曲"},
+        {"Nocturne", "夜曲-Nocturne？ Op9  No2", "KaitoK  The Dots-夜曲-Nocturne？ Op9  No2"},
+    };
+    for (const Chosen& c : chosen) {
+      program.search_song(c.keyword);
+      const int at = find_song(program.window().search_songs(), gbk(c.listed));
+      QVERIFY2(at >= 0, c.listed);
+      QVERIFY(program.choose_flac(
+          program.window().search_songs().songs().at(static_cast<std::size_t>(at))));
+      QVERIFY2(program.arrives(gbk(c.base)),
+               describe(program.window().download_rows().table(), program.boxes).c_str());
+    }
+    globals.downloads.tagger().wait_idle();
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(music))
+      files.insert(entry.path().filename().string());
+    std::set<std::string> expected;
+    for (const Chosen& c : chosen) {
+      expected.insert(std::string(c.base) + ".flac");
+      expected.insert(std::string(c.base) + ".lrc");
+    }
+    QCOMPARE(files, expected);
+    TagLib::FileRef tagged((music + "/" + chosen[2].base + ".flac").c_str());
+    QVERIFY(!tagged.isNull());
+    const TagLib::PropertyMap properties = tagged.file()->properties();
+    QCOMPARE(properties["TITLE"].toString().to8Bit(true),
+             std::string("夜曲/Nocturne? Op.9 & No.2"));
+    QCOMPARE(properties["ARTIST"].size(), 2u);
+    QCOMPARE(properties["ARTIST"][0].to8Bit(true), std::string("Kaito.K & The Dots"));
+    QCOMPARE(properties["ARTIST"][1].to8Bit(true), std::string("Mira/Sol"));
+    QCOMPARE(properties["ALBUM"].toString().to8Bit(true), std::string("Vol.2 晨.光"));
+
+    // A folder named in the settings window: saved in UTF-8, shown again, downloaded into.
+    const std::string other = user + "/노래 søren 🎵";
+    std::filesystem::create_directories(other);
+    {
+      SettingsWindow settings(globals.downloads.settings(), program.app->ui(), &program.window());
+      settings.findChild<QLineEdit*>(QStringLiteral("编辑框_歌曲保存目录"))
+          ->setText(QString::fromStdString(other));
+      QTest::mouseClick(settings.findChild<QPushButton*>(QStringLiteral("按钮_保存")),
+                        Qt::LeftButton);
+    }
+    QCOMPARE(read_ini_value(places.settings_file, "musicset", "setdir", {}, IniTextForm::utf8),
+             other);
+    {
+      SettingsWindow again(globals.downloads.settings(), program.app->ui(), &program.window());
+      QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("编辑框_歌曲保存目录"))->text(),
+               QString::fromStdString(other));
+    }
+    QVERIFY(program.search_song("🎵 音乐盒"));
+    const int box_song = find_song(program.window().search_songs(), gbk("🎵 音乐盒"));
+    QVERIFY(box_song >= 0);
+    QVERIFY(program.choose_flac(
+        program.window().search_songs().songs().at(static_cast<std::size_t>(box_song))));
+    const std::string base = gbk("周一鸣-🎵 音乐盒");
+    QVERIFY2(program.arrives(base),
+             describe(program.window().download_rows().table(), program.boxes).c_str());
+    const std::string song_file = other + "/周一鸣-🎵 音乐盒.flac";
+    QVERIFY(std::filesystem::exists(song_file));
+
+    // Listed from that folder, and deleted from the list.
+    ListTable& finished = program.window().finished_rows().table();
+    const int row = find_row(finished, 1, base);
+    QVERIFY(row >= 0);
+    finished.set_selected(row);
+    QCoreApplication::processEvents();
+    program.window().menu_window()->delete_file_action()->trigger();
+    QVERIFY(!std::filesystem::exists(song_file));
+    QTRY_COMPARE(find_row(finished, 1, base), -1);
   }
 };
 

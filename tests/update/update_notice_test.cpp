@@ -32,8 +32,8 @@ const PageCase page_cases[] = {
     {"compared as text", "[软件版本]1.9.10[/软件版本]", "1.9.10", "", "版本：1.9.1 最新：点击更新"},
     {"no closing tag", "[软件版本]2.0 [软件下载地址1]u[/软件下载地址1]", "", "u", ""},
     {"empty page", "", "", "", ""},
-    {"other fields ignored", "[软件下载地址2]x[/软件下载地址2][软件版本]한版[/软件版本]", "?版", "",
-     "版本：1.9.1 最新：点击更新"},
+    {"other fields ignored", "[软件下载地址2]x[/软件下载地址2][软件版本]한版[/软件版本]", "한版",
+     "", "版本：1.9.1 最新：点击更新"},
 };
 
 TEST(UpdateNotice, PageFieldsAndStatusText) {

@@ -11,7 +11,7 @@ namespace zarvex::standin {
 
 namespace {
 
-enum class Lang { zh, ja, en, es };
+enum class Lang { zh, ja, en, es, ko };
 
 struct SingerSeed {
   const char* name;
@@ -34,15 +34,25 @@ struct SongSeed {
 };
 
 const SingerSeed kSingers[] = {
-    {"林晓雨", Lang::zh},      {"陈默", Lang::zh},          {"周一鸣", Lang::zh},
-    {"星野遥", Lang::ja},      {"さくらミナ", Lang::ja},    {"The Paper Lanterns", Lang::en},
-    {"Aurora Vale", Lang::en}, {"Los Girasoles", Lang::es},
+    {"林晓雨", Lang::zh},
+    {"陈默", Lang::zh},
+    {"周一鸣", Lang::zh},
+    {"星野遥", Lang::ja},
+    {"さくらミナ", Lang::ja},
+    {"The Paper Lanterns", Lang::en},
+    {"Aurora Vale", Lang::en},
+    {"Los Girasoles", Lang::es},
+    // Names beyond GBK and names with ".", "&" and "/" (the world songs below).
+    {"한별", Lang::ko},
+    {"Kaito.K & The Dots", Lang::en},
+    {"Mira/Sol", Lang::en},
 };
 
 const char* const kAlbums[] = {
     "雨后的城市",        "纸飞机",       "南方的风",     "破晓",
     "夏の終わりに",      "青い光",       "さくら通り",   "Midnight Harbor",
     "Small Hours Vol.2", "Glass Garden", "Sol y Sombra", "合作单曲 Collaborations",
+    "별빛 정원",         "Vol.2 晨.光",
 };
 
 // Every quality pattern occurs, and a few songs offer no quality at all.
@@ -113,6 +123,17 @@ const SongSeed kSongs[] = {
     {"火焰 Fuego", 2, 7, 11, "123", kLf, nullptr},
 };
 
+// Songs whose names the service writes beyond GBK: Korean titles (two songs of one singer, whose
+// names differ only in Korean), an emoji, a CJK character outside GBK, and a song of two singers
+// whose names hold ".", "&" and "/". They come after the études, so the lists above keep theirs.
+const SongSeed kWorldSongs[] = {
+    {"밤의 夜曲", 8, -1, 12, "1234", kLf, nullptr},
+    {"별의 夜曲", 8, -1, 12, "1234", kCrLf, nullptr},
+    {"🎵 音乐盒", 2, -1, 13, "1234", kLf, "八音盒里的 🎵 还在转"},
+    {"𠮷野家", 0, -1, 13, "1234", kLf, "𠮷 (つちよし) の 夜"},
+    {"夜曲/Nocturne? Op.9 & No.2", 9, 10, 13, "1234", kCrLf, nullptr},
+};
+
 const char* const kLinesZh[] = {
     "雨停了 街灯一盏一盏亮起", "我把想念折成纸飞机", "风从南方吹过老街", "你说明天会更好",
     "我们在路口说再见",        "心里的话 还没说完",  "月光落在窗台上",   "慢慢走 不要回头看",
@@ -126,6 +147,10 @@ const char* const kLinesEn[] = {
     "Salt & rust on the harbor wall",      "I'll be fine: just hold the light",
     "It's only the echo of you",           "Say it once more... say it slow",
 };
+const char* const kLinesKo[] = {
+    "밤하늘에 별이 빛나면", "너의 목소리가 들려", "우리 같이 걸어요",
+    "꿈속에서 다시 만나",   "夜曲이 흐르는 밤",
+};
 const char* const kLinesEs[] = {
     "Baila conmigo bajo la luna",
     "El sol se esconde - y tú también",
@@ -135,6 +160,7 @@ const char* const kLinesEs[] = {
 
 constexpr std::int64_t kFirstSongId = 201000001;
 constexpr std::int64_t kFirstEtudeId = 209000001;
+constexpr std::int64_t kFirstWorldId = 205000001;
 constexpr int kEtudeCount = 1000;
 // Songs that only a paying account may fetch; every quality of them is refused a key.
 const char* const kPaidOnlyTitles[] = {"窗台上的猫", "晚安月亮", "青い光"};
@@ -194,6 +220,54 @@ void set_sizes(Song& song, std::string_view qualities) {
   }
 }
 
+// The song of a seed, with its identifiers made from `id`; `index` is its place among its seeds.
+Song song_of(const SongSeed& seed, std::int64_t id, std::size_t index) {
+  Song song;
+  song.id = id;
+  song.mid = make_mid(static_cast<std::uint64_t>(song.id));
+  // Some songs keep their media under another identifier than the song's own.
+  song.media_mid =
+      index % 5 == 3 ? make_mid(static_cast<std::uint64_t>(song.id) * 31 + 7) : song.mid;
+  song.title = seed.title;
+  song.paid_only = std::any_of(std::begin(kPaidOnlyTitles), std::end(kPaidOnlyTitles),
+                               [&](const char* title) { return song.title == title; });
+  for (int s : {seed.singer, seed.second_singer}) {
+    if (s < 0) continue;
+    const auto singer_id = static_cast<std::int64_t>(5000 + s);
+    song.singers.push_back(
+        {singer_id, make_mid(static_cast<std::uint64_t>(singer_id) * 977), kSingers[s].name});
+  }
+  const auto album_id = static_cast<std::int64_t>(80000 + seed.album);
+  song.album = {album_id, make_mid(static_cast<std::uint64_t>(album_id) * 1031),
+                kAlbums[seed.album]};
+  song.interval = 150 + static_cast<int>(mix(static_cast<std::uint64_t>(song.id)) % 150);
+  set_sizes(song, seed.qualities);
+  if (seed.lyric != kNoLyric) {
+    std::vector<std::string> body;
+    switch (kSingers[seed.singer].lang) {
+      case Lang::zh:
+        body = pick_lines(kLinesZh, index * 3, 6);
+        break;
+      case Lang::ja:
+        body = pick_lines(kLinesJa, index * 2, 5);
+        break;
+      case Lang::en:
+        body = pick_lines(kLinesEn, index * 2, 5);
+        break;
+      case Lang::es:
+        body = pick_lines(kLinesEs, index, 4);
+        break;
+      case Lang::ko:
+        body = pick_lines(kLinesKo, index, 4);
+        break;
+    }
+    if (seed.extra_line) body.emplace_back(seed.extra_line);
+    song.lyric = make_lyric(song, body);
+    song.lyric_crlf = seed.lyric == kCrLf;
+  }
+  return song;
+}
+
 }  // namespace
 
 std::string media_file_name(Quality quality, std::string_view media_mid) {
@@ -219,49 +293,8 @@ Catalogue::Catalogue() {
   std::vector<Lang> langs;
   std::size_t index = 0;
   for (const SongSeed& seed : kSongs) {
-    Song song;
-    song.id = kFirstSongId + static_cast<std::int64_t>(index);
-    song.mid = make_mid(static_cast<std::uint64_t>(song.id));
-    // Some songs keep their media under another identifier than the song's own.
-    song.media_mid =
-        index % 5 == 3 ? make_mid(static_cast<std::uint64_t>(song.id) * 31 + 7) : song.mid;
-    song.title = seed.title;
-    song.paid_only = std::any_of(std::begin(kPaidOnlyTitles), std::end(kPaidOnlyTitles),
-                                 [&](const char* title) { return song.title == title; });
-    for (int s : {seed.singer, seed.second_singer}) {
-      if (s < 0) continue;
-      const auto id = static_cast<std::int64_t>(5000 + s);
-      song.singers.push_back(
-          {id, make_mid(static_cast<std::uint64_t>(id) * 977), kSingers[s].name});
-    }
-    const auto album_id = static_cast<std::int64_t>(80000 + seed.album);
-    song.album = {album_id, make_mid(static_cast<std::uint64_t>(album_id) * 1031),
-                  kAlbums[seed.album]};
-    song.interval = 150 + static_cast<int>(mix(static_cast<std::uint64_t>(song.id)) % 150);
-    set_sizes(song, seed.qualities);
-    const Lang lang = kSingers[seed.singer].lang;
-    if (seed.lyric != kNoLyric) {
-      std::vector<std::string> body;
-      switch (lang) {
-        case Lang::zh:
-          body = pick_lines(kLinesZh, index * 3, 6);
-          break;
-        case Lang::ja:
-          body = pick_lines(kLinesJa, index * 2, 5);
-          break;
-        case Lang::en:
-          body = pick_lines(kLinesEn, index * 2, 5);
-          break;
-        case Lang::es:
-          body = pick_lines(kLinesEs, index, 4);
-          break;
-      }
-      if (seed.extra_line) body.emplace_back(seed.extra_line);
-      song.lyric = make_lyric(song, body);
-      song.lyric_crlf = seed.lyric == kCrLf;
-    }
-    songs_.push_back(std::move(song));
-    langs.push_back(lang);
+    songs_.push_back(song_of(seed, kFirstSongId + static_cast<std::int64_t>(index), index));
+    langs.push_back(kSingers[seed.singer].lang);
     ++index;
   }
   const std::size_t hand_made = songs_.size();
@@ -289,6 +322,9 @@ Catalogue::Catalogue() {
     }
     songs_.push_back(std::move(song));
   }
+  const std::size_t first_world = songs_.size();
+  for (std::size_t k = 0; k < std::size(kWorldSongs); ++k)
+    songs_.push_back(song_of(kWorldSongs[k], kFirstWorldId + static_cast<std::int64_t>(k), k));
 
   auto add_playlist = [this](std::int64_t tid, const char* name, std::vector<std::size_t> songs) {
     Playlist p;
@@ -325,6 +361,10 @@ Catalogue::Catalogue() {
   add_playlist(7100000006, "暂不可下载",
                hand_songs_where([&](std::size_t i) { return !offers_any(i); }));
   add_playlist(7100000007, "空歌单", {});
+  std::vector<std::size_t> world;
+  for (std::size_t i = first_world; i < songs_.size(); ++i)
+    world.push_back(i);
+  add_playlist(7100000008, "세계 World 🌏", std::move(world));
 }
 
 const Song* Catalogue::find_by_mid(std::string_view mid) const {
