@@ -75,7 +75,7 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
     ui.set_status_text(status_login, login_state_text(session, endpoints));
     // Remembered for the next start; a login that cannot be saved still counts for this run.
     if (!login_folder.empty())
-      save_session(login_folder, {result.uin, result.cookie, result.g_tk, picture});
+      save_session(login_folder, {result.uin, result.cookie, result.g_tk, picture, {}});
   } else {
     session.set_logged_in(false);
     show_signed_out(avatar_box, ui);
