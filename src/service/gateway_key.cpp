@@ -92,7 +92,9 @@ GatewayKey request_gateway_key(int quality, std::string_view mid, std::string_vi
       call_gateway(login, std::span(&call, 1), endpoints, answer, &seen, empty_aged_key);
   if (outcome != nullptr) *outcome = seen;
   GatewayKey key = answered ? read_gateway_key(answer, login.current(), endpoints) : GatewayKey{};
-  if (key.refusal != KeyRefusal::none && (seen.login_expired || login.known_expired())) {
+  // Only a login with the site's key can have expired; without one the key is what is missing.
+  if (key.refusal != KeyRefusal::none && !session.site_key.empty() &&
+      (seen.login_expired || login.known_expired())) {
     key.address.clear();
     key.refusal = KeyRefusal::login_expired;
   }

@@ -57,6 +57,8 @@ bool LoginKeeper::renew_after_expiry(const SessionRecord& sent) {
     const SessionRecord session = session_.snapshot();
     // Renewed (or signed in anew) since the request went out: ask again with that key.
     if (session.site_key != sent.site_key) return !session.site_key.empty() && !session.expired;
+    // Nobody signed in, or no site login: nothing to renew, and no login that expired.
+    if (!session.logged_in || session.site_key.empty()) return false;
     session_.mark_expired();
     if (!has_renewal_tokens(session.cookie)) {
       result = expire();

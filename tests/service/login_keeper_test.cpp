@@ -264,6 +264,16 @@ TEST_F(LoginKeeperTest, AKeyRequestStillRefusedAfterTheRenewalIsNotAskedAgain) {
   EXPECT_EQ(gateway_.requests().size(), 3u);
 }
 
+// Nobody signed in: an expiry code is no login that expired, and there is nothing to renew.
+TEST_F(LoginKeeperTest, AnExpiryCodeWithoutALoginRenewsNothing) {
+  gateway_.then(R"({"code":0,"req_0":{"code":1000}})");
+  const GatewayKey key = request_gateway_key(4, "MID", "MEDIA", "1", keeper(), endpoints_);
+  EXPECT_EQ(key.refusal, KeyRefusal::failed);  // a failed request, as any other code
+  EXPECT_EQ(gateway_.requests().size(), 1u);
+  EXPECT_FALSE(session_.snapshot().expired);
+  EXPECT_TRUE(told_.empty());
+}
+
 // An empty key (104003) is a paid song's while the key is young, and the login's once the key
 // is past its lifetime: renewed and asked again where it can be, else said so.
 TEST_F(LoginKeeperTest, AnEmptyKeyIsTheLoginsFaultOnlyOnceTheKeyIsPastItsLifetime) {
