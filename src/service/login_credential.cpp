@@ -7,10 +7,12 @@
 namespace zarvex {
 namespace {
 
+// A cookie's value travels as printable ASCII without blank, quote, comma, semicolon or
+// backslash; anything else could split the cookie text or be read as another cookie.
 bool cookie_safe(std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7f || c == ';' || c == ',' || c == '"' || c == '\\') {
+    if (byte <= 0x20 || byte >= 0x7f || c == ';' || c == ',' || c == '"' || c == '\\') {
       return false;
     }
   }

@@ -25,8 +25,8 @@ struct LoginCredential {
 };
 
 // The credential at `data_path` of an answer ("req_0.data"). A value that could not travel in
-// a cookie (a blank, ";", ",", a control character) is read as missing, so a hostile answer
-// cannot slip a cookie of its own into the login.
+// a cookie (anything but printable ASCII, a blank, a quote, ";", "," or "\\") is read as
+// missing, so a hostile answer cannot slip a cookie of its own into the login.
 LoginCredential read_login_credential(const JsonDocument& answer, std::string_view data_path);
 
 // The key's age the credential names: its creation time (else `now`) and lifetime (else
