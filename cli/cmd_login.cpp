@@ -118,10 +118,11 @@ CodeEnd watch_code(const Endpoints& endpoints, const std::string& qrsig, std::st
     if (caught_stop_signal() != 0) return CodeEnd::stopped;
     if (poll.state == QrState::unknown) {
       if (++failed_polls >= kFailedPolls) {
-        std::fprintf(stderr, "zarvex-cli: the account service at %s does not say the code's state",
-                     endpoints.ptlogin.c_str());
-        std::fprintf(stderr, poll.outcome.error.empty() ? "\n" : " (%s)\n",
-                     poll.outcome.error.c_str());
+        const std::string why =
+            poll.outcome.error.empty() ? std::string() : " (" + poll.outcome.error + ")";
+        std::fprintf(stderr,
+                     "zarvex-cli: the account service at %s does not say the code's state%s\n",
+                     endpoints.ptlogin.c_str(), why.c_str());
         return CodeEnd::failed;
       }
     } else {
