@@ -3,24 +3,55 @@
 #include "platform/codepage.h"
 #include "service/playlists.h"
 #include "service/song_search.h"
+#include "session/session_file.h"
 #include "session/session_keys.h"
 #include "terminal_text.h"
 
 namespace zarvex::cli {
+namespace {
+
+void say_expired(bool& told) {
+  if (told) return;
+  told = true;
+  std::fprintf(stderr, "zarvex-cli: %.*s\n", static_cast<int>(login_expired_text.size()),
+               login_expired_text.data());
+}
+
+}  // namespace
 
 CliSetup cli_setup(const Context& context) {
   CliSetup setup;
   setup.endpoints = load_endpoints(context.places);
+  setup.live = std::make_unique<Session>();
+  std::string login_folder;
   const std::string cookie = gbk_from_utf8(context.cookie);
   if (!cookie.empty()) {
-    SessionKeys keys = derive_session_keys(cookie);
-    setup.session.uin = keys.uin;
-    setup.session.g_tk = keys.g_tk;
-    setup.session.cookie = cookie;
-    setup.session.site_key = site_key_of(cookie);
-    setup.session.logged_in = true;
+    // Given for this run: used as it is, renewed in memory only.
+    const SessionKeys keys = derive_session_keys(cookie);
+    setup.live->store(account_number_of(cookie), cookie, keys.g_tk, key_age_of(cookie, unix_now()));
+    setup.live->set_logged_in(true);
+  } else if (const auto stored = load_session(context.places.login_folder)) {
+    setup.live->store(stored->uin, stored->cookie, stored->g_tk, stored->key);
+    setup.live->set_logged_in(true);
+    login_folder = context.places.login_folder;
   }
+  setup.login =
+      std::make_unique<LoginKeeper>(*setup.live, setup.endpoints, std::move(login_folder));
+  setup.login->set_listener([told = setup.told_expired](const RenewalResult& result) {
+    if (result.state == RenewalState::expired) say_expired(*told);
+    if (result.state == RenewalState::failed) {
+      std::fprintf(stderr, "zarvex-cli: %s\n", renewal_failed_text(result.reason).c_str());
+    }
+  });
+  setup.login->renew_if_due();
+  setup.session = setup.live->snapshot();
   return setup;
+}
+
+int check_login(const CliSetup& setup) {
+  if (!setup.login->known_expired()) return 0;
+  say_expired(*setup.told_expired);
+  return 1;
 }
 
 bool expect_args(const std::vector<std::string>& args, std::size_t count, const char* usage) {

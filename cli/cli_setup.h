@@ -1,8 +1,9 @@
 #pragma once
-// What the service commands share: the endpoints and the session a Context stands for, the
+// What the service commands share: the endpoints and the login a Context stands for, the
 // loading of a song list and the printing of songs.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "net/http.h"
 #include "platform/ui_port.h"
 #include "service/endpoints.h"
+#include "service/login_keeper.h"
 #include "service/service_outcome.h"
 #include "service/song_row.h"
 #include "session/session.h"
@@ -18,10 +20,24 @@ namespace zarvex::cli {
 
 struct CliSetup {
   Endpoints endpoints;    // from the settings file of --home
-  SessionRecord session;  // keys derived from --cookie; logged_in when a cookie was given
+  SessionRecord session;  // the login as the command starts, after its renewal
+  // The login the command works with: the cookie text of --cookie for this run, else the login
+  // the desktop program keeps (and `zarvex-cli login` makes). Never null.
+  std::unique_ptr<Session> live;
+  // Renews `live` when its key is due (the saved login is saved again); requests for the
+  // account go through it. Never null.
+  std::unique_ptr<LoginKeeper> login;
+  // The login is known to be no longer valid and has been said so on stderr.
+  std::shared_ptr<bool> told_expired = std::make_shared<bool>(false);
 };
 
+// The endpoints and the login, renewed when its key is due: a failed renewal or an expired
+// login is said on stderr (once).
 CliSetup cli_setup(const Context& context);
+
+// 1 after saying "登录已过期，请重新登录" (once) when the login is known to be no longer valid;
+// 0 otherwise. For the commands that need the account's key.
+int check_login(const CliSetup& setup);
 
 // Checks the number of arguments; prints the usage to stderr when it is wrong.
 bool expect_args(const std::vector<std::string>& args, std::size_t count, const char* usage);

@@ -147,7 +147,10 @@ int run_get(Context& context, const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: zarvex-cli [--home DIR] [--cookie TEXT] get %s\n", kUsage);
     return 2;
   }
+  // The login is renewed here when its key is due, before the batch; one known to be no
+  // longer valid downloads nothing.
   CliSetup setup = cli_setup(context);
+  if (int code = check_login(setup); code != 0) return code;
   TerminalUi ui(/*quiet=*/true);
 
   // The songs the rows are chosen from.
@@ -185,7 +188,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   // A song waits in the list with its address; its size request is made on this thread when
   // its slot frees, on a connection the slot's last song left open.
   manager.set_restart_routines(nullptr, [&setup]() -> std::unique_ptr<SongService> {
-    return std::make_unique<ServiceSongService>(setup.endpoints, setup.session);
+    return std::make_unique<ServiceSongService>(setup.endpoints, *setup.login);
   });
 
   // The starts run on their own thread, as the pop-up's choices do, while this thread steps
@@ -195,7 +198,7 @@ int run_get(Context& context, const std::vector<std::string>& args) {
   std::size_t admitted = 0;
   int refused = 0;
   std::thread starter([&] {
-    ServiceSongService service(setup.endpoints, setup.session);
+    ServiceSongService service(setup.endpoints, *setup.login);
     for (std::size_t index : chosen) {
       if (caught_stop_signal() != 0) break;  // no new downloads once asked to stop
       const SongRow& song = songs[index];

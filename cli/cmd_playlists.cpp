@@ -27,7 +27,7 @@ int run_playlists(Context& context, const std::vector<std::string>& args) {
   return 0;
 }
 
-ZARVEX_CLI_COMMAND(Command{"playlists", "", "list the playlists of the account of --cookie",
+ZARVEX_CLI_COMMAND(Command{"playlists", "", "list the playlists of the signed-in account",
                            run_playlists});
 
 }  // namespace

@@ -18,7 +18,7 @@ int run_search(Context& context, const std::vector<std::string>& args) {
   return 0;
 }
 
-ZARVEX_CLI_COMMAND(Command{"search", "KEYWORD", "search the catalogue (needs --cookie)",
+ZARVEX_CLI_COMMAND(Command{"search", "KEYWORD", "search the catalogue (needs a login)",
                            run_search});
 
 }  // namespace

@@ -27,7 +27,7 @@ int run_url(Context& context, const std::vector<std::string>& args) {
   const std::string guid = make_timestamp(false);
   HttpOutcome outcome;
   const MediaResolution media =
-      resolve_song_media(quality, gbk_from_utf8(args[1]), guid, setup.session,
+      resolve_song_media(quality, gbk_from_utf8(args[1]), guid, *setup.login,
                          gbk_from_utf8(args[2]), setup.endpoints, &outcome);
   if (media.refusal != KeyRefusal::none) {
     std::fprintf(stderr, "zarvex-cli: %s: %s\n", args[1].c_str(),

@@ -28,7 +28,9 @@ void print_help(std::FILE* out) {
                "                 DIR/data/musicsetting.ini, songs in DIR/downsong\n"
                "                 (without it: ~/.config/zarvex/musicsetting.ini, or\n"
                "                 $XDG_CONFIG_HOME/zarvex, and songs in ~/Music/Zarvex)\n"
-               "  --cookie TEXT  login cookie text (as the sign-in page leaves it)\n\n"
+               "  --cookie TEXT  login cookie text for this run (as the sign-in page leaves\n"
+               "                 it); without it, the login kept by zarvex-cli login and\n"
+               "                 the desktop program (renewed when its key ages)\n\n"
                "commands:\n",
                kOptions);
   auto sorted = commands();

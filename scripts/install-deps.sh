@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev libssl-dev openssl ca-certificates
-  libcpp-httplib-dev rapidjson-dev libtag1-dev libjpeg-dev
+  libcpp-httplib-dev rapidjson-dev libtag1-dev libjpeg-dev libqrencode-dev zbar-tools
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
   clang libclang-rt-14-dev
   aria2 xvfb xauth fonts-noto-cjk fonts-noto-color-emoji

@@ -11,6 +11,7 @@
 #include "program_image/memory_library.h"
 #include "queue/program_engine.h"
 #include "service/endpoints.h"
+#include "service/login_keeper.h"
 #include "service/playlists.h"
 #include "session/session.h"
 #include "ui/main_window.h"
@@ -24,7 +25,8 @@ struct Globals {
   // routines say and must outlive this object.
   Globals(const Places& places, Ui& ui)
       : endpoints(load_endpoints(places)),
-        downloads(places, std::make_unique<ProgramEngine>(endpoints.http), ui) {}
+        downloads(places, std::make_unique<ProgramEngine>(endpoints.http), ui),
+        login(session, endpoints, places.login_folder) {}
   // The portable places of `program_folder` (UTF-8, without trailing "/").
   Globals(const std::string& program_folder, Ui& ui)
       : Globals(portable_places(program_folder), ui) {}
@@ -41,12 +43,16 @@ struct Globals {
   // the embedded style sheet alone.
   MemoryLibrary skin_library;
   Session session;
+  // Renews the session's key when it ages and saves the remembered login again; gateway
+  // requests for the account go through it.
+  LoginKeeper login;
   UpdateNoticeSlot update_notice;
   PlaylistList playlists;
 
   // What the main window works with; `ui` and `workers` must outlive the window.
   WindowServices window_services(Ui& ui, WorkerThreads& workers) {
-    return {downloads, session, playlists, endpoints, update_notice, skin_library, ui, workers};
+    return {downloads,     session,      login, playlists, endpoints,
+            update_notice, skin_library, ui,    workers};
   }
 };
 

@@ -10,6 +10,8 @@ namespace zarvex {
 MediaResolution ServiceSongService::resolve_media_address(int quality, const std::string& mid,
                                                           const std::string& guid,
                                                           const std::string& media_mid) {
+  if (login_ != nullptr)
+    return resolve_song_media(quality, mid, guid, *login_, media_mid, endpoints_);
   return resolve_song_media(quality, mid, guid, session_, media_mid, endpoints_);
 }
 

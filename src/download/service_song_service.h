@@ -1,9 +1,11 @@
 #pragma once
 // The music service client behind a download start: endpoints from the settings file and the
-// session as it was when the user chose the song.
+// session as it was when the user chose the song — or, given the program's login keeper, the
+// session as the keeper has it, whose key a gateway answer may renew mid-way.
 
 #include "download/song_service.h"
 #include "service/endpoints.h"
+#include "service/gateway_login.h"
 #include "session/session.h"
 
 namespace zarvex {
@@ -12,6 +14,9 @@ class ServiceSongService : public SongService {
  public:
   ServiceSongService(Endpoints endpoints, SessionRecord session)
       : endpoints_(std::move(endpoints)), session_(std::move(session)) {}
+  // `login` (the program's login keeper) must outlive this object.
+  ServiceSongService(Endpoints endpoints, GatewayLogin& login)
+      : endpoints_(std::move(endpoints)), session_(login.current()), login_(&login) {}
 
   MediaResolution resolve_media_address(int quality, const std::string& mid,
                                         const std::string& guid,
@@ -24,6 +29,7 @@ class ServiceSongService : public SongService {
  private:
   const Endpoints endpoints_;
   const SessionRecord session_;
+  GatewayLogin* const login_ = nullptr;
 };
 
 }  // namespace zarvex

@@ -43,6 +43,7 @@ CurlResult perform_request(const CurlRequest& request, const HttpOptions& option
   // Redirects are followed, from http also to https, but never from https down to http.
   setup.max_redirects = 10;
   setup.https_redirects_only = request.secure;
+  setup.follow_redirects = request.follow_redirects;
   setup.timeouts = request.timeouts;
   set_up_transfer(h, setup, TlsTrust(options));
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -17,6 +17,7 @@ struct CurlRequest {
   std::optional<std::string> post_body;  // a POST of this body instead of a GET
   std::string url;                       // scheme://host:port/path?query
   bool secure = false;                   // https: redirects may not leave https
+  bool follow_redirects = true;          // false: a redirect is the answer
   std::vector<std::string> headers;      // "Name: value" lines, sent in this order after Host
   std::string agent;                     // User-Agent unless a header line carries one
   Timeouts timeouts;

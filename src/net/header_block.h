@@ -1,6 +1,6 @@
 #pragma once
-// The default header lines that complete a caller's header block, and the agent string a
-// request goes out with.
+// The default header lines that complete a caller's header block, the agent string a request
+// goes out with, and the reading of one header of an answer.
 
 #include <string>
 #include <string_view>
@@ -20,5 +20,9 @@ std::string complete_header_block(std::string_view extra_headers, std::string_vi
 // line has no value before a CR LF, the text after the block's first ":"; default_agent when
 // the block has no User-Agent. Cut at a line break, so it is always a single line.
 std::string agent_string(std::string_view extra_headers);
+
+// The value of the first header `name` (found without regard to case) among an answer's raw
+// header lines, trimmed; "" when absent.
+std::string header_value(std::string_view headers, std::string_view name);
 
 }  // namespace zarvex

@@ -103,6 +103,25 @@ std::string post_json(std::string_view address, std::string_view body,
   return result.completed ? std::move(result.body) : std::string();
 }
 
+PageAnswer request_page(std::string_view address, const std::string* form_body,
+                        const std::vector<std::string>& header_lines, const HttpOptions& options) {
+  PageAnswer answer;
+  CurlRequest request;
+  if (!aim(request, address, &answer.outcome)) return answer;
+  request.follow_redirects = false;
+  request.headers = header_lines;
+  if (form_body != nullptr) {
+    request.post_body = *form_body;
+    request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  }
+  request.timeouts = with_deadline(fetch_timeouts, options);
+  CurlResult result = perform_request(request, options);
+  report(result, &answer.outcome);
+  answer.headers = std::move(result.headers);
+  if (result.completed) answer.body = std::move(result.body);
+  return answer;
+}
+
 SizeProbe probe_media_size(std::string_view address, const HttpOptions& options) {
   SizeProbe probe;
   CurlRequest request;

@@ -38,6 +38,19 @@ std::string post_json(std::string_view address, std::string_view body,
                       const std::vector<std::string>& header_lines, const HttpOptions& options,
                       HttpOutcome* outcome = nullptr);
 
+// What a page of the account service answered, a redirect included: the QR code login reads
+// the cookies a page sets and the address its redirect names.
+struct PageAnswer {
+  HttpOutcome outcome;
+  std::string body;     // the answer's body; empty when no complete answer arrived
+  std::string headers;  // the answer's header lines, each ending in CR LF
+};
+
+// GET, or with `form_body` a POST of that form (application/x-www-form-urlencoded), with the
+// caller's header lines ("Name: value"); a redirect is not followed but is the answer.
+PageAnswer request_page(std::string_view address, const std::string* form_body,
+                        const std::vector<std::string>& header_lines, const HttpOptions& options);
+
 // HEAD on a media address, with its own three header lines and time-outs: the size probe a
 // song start makes, as a record the download engine can create the task from.
 SizeProbe probe_media_size(std::string_view address, const HttpOptions& options);

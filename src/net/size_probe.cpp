@@ -3,30 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "net/header_block.h"
 #include "text/text_codecs.h"
 #include "text/text_gbk.h"
 
 namespace zarvex {
 namespace {
-
-// The value of the first header `name` among the lines, trimmed; "" when absent. A line ends
-// in LF, most with a CR before it (a LF is never part of a GBK character), so the lines of a
-// server that ends them in LF alone are read one by one too.
-std::string header_value(std::string_view headers, std::string_view name) {
-  for (std::size_t begin = 0; begin < headers.size();) {
-    std::size_t end = headers.find('\n', begin);
-    if (end == std::string_view::npos) end = headers.size();
-    std::string_view line = headers.substr(begin, end - begin);
-    begin = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t colon = gbk_find(line, ":");
-    if (colon == std::string::npos) continue;
-    if (ascii_lower(trim(std::string_view(line).substr(0, colon))) == ascii_lower(name)) {
-      return trim(std::string_view(line).substr(colon + 1));
-    }
-  }
-  return {};
-}
 
 // A Content-Length is digits only; anything else (or nothing) is no size.
 std::int64_t content_length(std::string_view text) {

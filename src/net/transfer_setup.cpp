@@ -84,7 +84,7 @@ void set_up_transfer(CURL* handle, const TransferSetup& setup, const TlsTrust& t
   curl_easy_setopt(handle, CURLOPT_URL, setup.url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, setup.follow_redirects ? 1L : 0L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, setup.max_redirects);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
                    setup.https_redirects_only ? "https" : "http,https");

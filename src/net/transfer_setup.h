@@ -58,6 +58,7 @@ struct TransferSetup {
   curl_slist* headers = nullptr;      // owned by the caller; kept until the transfer has ended
   std::string agent;                  // libcurl's User-Agent line; empty: none
   long max_redirects = 10;            // redirects are followed, http and https only
+  bool follow_redirects = true;       // false: a redirect is the answer
   bool https_redirects_only = false;  // a redirect may not leave https
   Timeouts timeouts;
 };

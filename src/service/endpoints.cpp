@@ -25,6 +25,8 @@ constexpr EndpointKey endpoint_keys[] = {
     {"avatar", &Endpoints::avatar, true},
     {"api_u", &Endpoints::api_u, true},
     {"cover", &Endpoints::cover, true},
+    {"ptlogin", &Endpoints::ptlogin, true},
+    {"graph", &Endpoints::graph, true},
     {"cookie_hosts", &Endpoints::cookie_hosts, false},
     {"announce", &Endpoints::announce, false},
     {"maker_site", &Endpoints::maker_site, false},

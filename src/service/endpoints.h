@@ -21,6 +21,10 @@ struct Endpoints {
   std::string avatar = "http://q1.qlogo.cn";
   std::string api_u = "https://u.y.qq.com";  // the gateway: today's download keys and search
   std::string cover = "https://y.gtimg.cn";  // album covers written into the songs' tags
+  // The terminal's QR code login: the account service's QR pages, and the authorisation that
+  // turns their login into a code for the gateway's QQLogin.
+  std::string ptlogin = "https://ssl.ptlogin2.qq.com";
+  std::string graph = "https://graph.qq.com";
   std::string announce;  // the announcement page's full address; empty: no update check
   std::string maker_site = "zarvex.org";  // host name of the maker's web site
   HttpOptions http;                       // http.ca_file: extra trusted authorities (UTF-8 path)

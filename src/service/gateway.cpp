@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/http.h"
+#include "service/gateway_login.h"
 #include "session/session_keys.h"
 #include "text/text_codecs.h"
 
@@ -42,12 +43,20 @@ std::string json_quoted(std::string_view text) {
   return out + "\"";
 }
 
-std::string gateway_body(const SessionRecord& session, std::span<const GatewayCall> calls) {
+std::string gateway_comm(const SessionRecord& session) {
   const std::string token = gateway_g_tk(session.site_key);
-  std::string body = R"({"comm":{"ct":24,"cv":4747474,"uin":)" + json_quoted(gateway_uin(session)) +
-                     R"(,"g_tk":)" + token + R"(,"g_tk_new_20200303":)" + token +
-                     R"(,"format":"json","inCharset":"utf-8","outCharset":"utf-8","notice":0,)"
-                     R"("platform":"yqq.json","needNewCode":1})";
+  return R"({"ct":24,"cv":4747474,"uin":)" + json_quoted(gateway_uin(session)) + R"(,"g_tk":)" +
+         token + R"(,"g_tk_new_20200303":)" + token +
+         R"(,"format":"json","inCharset":"utf-8","outCharset":"utf-8","notice":0,)"
+         R"("platform":"yqq.json","needNewCode":1})";
+}
+
+std::string gateway_body(const SessionRecord& session, std::span<const GatewayCall> calls) {
+  return gateway_body(gateway_comm(session), calls);
+}
+
+std::string gateway_body(std::string_view comm, std::span<const GatewayCall> calls) {
+  std::string body = R"({"comm":)" + std::string(comm);
   for (const GatewayCall& call : calls) {
     body += "," + json_quoted(call.name) + R"(:{"module":)" + json_quoted(call.module) +
             R"(,"method":)" + json_quoted(call.method) + R"(,"param":)" + call.param + "}";
@@ -57,17 +66,24 @@ std::string gateway_body(const SessionRecord& session, std::span<const GatewayCa
 
 bool call_gateway(const SessionRecord& session, std::span<const GatewayCall> calls,
                   const Endpoints& endpoints, JsonDocument& answer, ServiceOutcome* outcome) {
+  return call_gateway(gateway_comm(session), session.cookie, calls, endpoints, answer, outcome);
+}
+
+bool call_gateway(std::string_view comm, std::string_view cookie,
+                  std::span<const GatewayCall> calls, const Endpoints& endpoints,
+                  JsonDocument& answer, ServiceOutcome* outcome) {
   std::vector<std::string> headers = {"Referer: " + endpoints.site + "/", gateway_agent,
                                       "Accept: application/json"};
-  if (!session.cookie.empty()) headers.push_back("Cookie: " + session.cookie);
+  if (!cookie.empty()) headers.push_back("Cookie: " + std::string(cookie));
   HttpOutcome http;
   const std::string body = post_json(endpoints.api_u + "/cgi-bin/musicu.fcg",
-                                     gateway_body(session, calls), headers, endpoints.http, &http);
-  const bool parsed = http.status == 200 && answer.parse_text(utf8_to_gbk(body)) == 0 &&
-                      answer.get_text("code") == "0";
+                                     gateway_body(comm, calls), headers, endpoints.http, &http);
+  const bool read = http.status == 200 && answer.parse_text(utf8_to_gbk(body)) == 0;
+  const bool parsed = read && answer.get_text("code") == "0";
   if (outcome != nullptr) {
     outcome->http = http;
     outcome->parsed = parsed;
+    outcome->login_expired = read && answer_says_login_expired(answer, calls);
   }
   return parsed;
 }

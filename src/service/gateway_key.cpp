@@ -75,13 +75,37 @@ GatewayKey read_gateway_key(const JsonDocument& answer, const SessionRecord& ses
 }
 
 GatewayKey request_gateway_key(int quality, std::string_view mid, std::string_view media_mid,
-                               std::string_view guid, const SessionRecord& session,
+                               std::string_view guid, GatewayLogin& login,
                                const Endpoints& endpoints, ServiceOutcome* outcome) {
+  // A renewal changes the key, not the account the param names.
+  const SessionRecord session = login.current();
   const GatewayCall call{kCall, "music.vkey.GetVkey", "UrlGetVkey",
                          gateway_key_param(quality, mid, media_mid, guid, session)};
+  // An aged key is answered like a paid song: an empty key with 104003.
+  const auto empty_aged_key = [&](const JsonDocument& got) {
+    return read_gateway_key(got, session, endpoints).refusal == KeyRefusal::no_rights &&
+           login.known_expired();
+  };
   JsonDocument answer;
-  if (!call_gateway(session, std::span(&call, 1), endpoints, answer, outcome)) return {};
-  return read_gateway_key(answer, session, endpoints);
+  ServiceOutcome seen;
+  const bool answered =
+      call_gateway(login, std::span(&call, 1), endpoints, answer, &seen, empty_aged_key);
+  if (outcome != nullptr) *outcome = seen;
+  GatewayKey key = answered ? read_gateway_key(answer, login.current(), endpoints) : GatewayKey{};
+  // Only a login with the site's key can have expired; without one the key is what is missing.
+  if (key.refusal != KeyRefusal::none && !session.site_key.empty() &&
+      (seen.login_expired || login.known_expired())) {
+    key.address.clear();
+    key.refusal = KeyRefusal::login_expired;
+  }
+  return key;
+}
+
+GatewayKey request_gateway_key(int quality, std::string_view mid, std::string_view media_mid,
+                               std::string_view guid, const SessionRecord& session,
+                               const Endpoints& endpoints, ServiceOutcome* outcome) {
+  FixedLogin login(session);
+  return request_gateway_key(quality, mid, media_mid, guid, login, endpoints, outcome);
 }
 
 std::string_view refusal_text(KeyRefusal refusal) {
@@ -98,6 +122,8 @@ std::string_view refusal_text(KeyRefusal refusal) {
       return "无法下载：QQ音乐拒绝了本设备的下载请求";
     case KeyRefusal::failed:
       return "哎呀，好像获取不到下载地址了~~";
+    case KeyRefusal::login_expired:
+      return login_expired_text;
   }
   return {};
 }

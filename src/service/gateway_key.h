@@ -8,6 +8,7 @@
 
 #include "json/json_document.h"
 #include "service/endpoints.h"
+#include "service/gateway_login.h"
 #include "service/service_outcome.h"
 #include "session/session.h"
 
@@ -21,6 +22,9 @@ enum class KeyRefusal {
   key_refused,     // 104004
   device_refused,  // 104013
   failed,          // no answer, an answer that does not parse, or another code
+  // The login is no longer valid (the service said so, or the key is past its lifetime and
+  // the service gave none) and could not be renewed: not the song's fault.
+  login_expired,
 };
 
 struct GatewayKey {
@@ -38,6 +42,14 @@ std::string gateway_key_param(int quality, std::string_view mid, std::string_vie
 GatewayKey read_gateway_key(const JsonDocument& answer, const SessionRecord& session,
                             const Endpoints& endpoints);
 
+// The key request for the login's account. An answer that says the login is no longer valid,
+// or an empty key while the key is known to be past its lifetime, renews the key where the
+// login can and asks once more (gateway_login.h); when it stays so, the refusal is
+// login_expired, never no_rights.
+GatewayKey request_gateway_key(int quality, std::string_view mid, std::string_view media_mid,
+                               std::string_view guid, GatewayLogin& login,
+                               const Endpoints& endpoints, ServiceOutcome* outcome = nullptr);
+// The same for a session as it is, never renewed.
 GatewayKey request_gateway_key(int quality, std::string_view mid, std::string_view media_mid,
                                std::string_view guid, const SessionRecord& session,
                                const Endpoints& endpoints, ServiceOutcome* outcome = nullptr);

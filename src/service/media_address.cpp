@@ -71,14 +71,22 @@ std::string resolve_media_address(int quality, std::string_view mid, std::string
 MediaResolution resolve_song_media(int quality, std::string_view mid, std::string_view guid,
                                    const SessionRecord& session, std::string_view media_mid,
                                    const Endpoints& endpoints, HttpOutcome* outcome) {
+  FixedLogin login(session);
+  return resolve_song_media(quality, mid, guid, login, media_mid, endpoints, outcome);
+}
+
+MediaResolution resolve_song_media(int quality, std::string_view mid, std::string_view guid,
+                                   GatewayLogin& login, std::string_view media_mid,
+                                   const Endpoints& endpoints, HttpOutcome* outcome) {
   MediaResolution resolution;
+  const SessionRecord session = login.current();
   const std::string vkey = request_vkey(session, guid, mid, endpoints, outcome);
   if (!vkey.empty()) {
     resolution.address = build_media_address(quality, media_mid, vkey, guid, session, endpoints);
     return resolution;
   }
   const GatewayKey key =
-      request_gateway_key(quality, mid, media_mid, guid, session, endpoints, nullptr);
+      request_gateway_key(quality, mid, media_mid, guid, login, endpoints, nullptr);
   if (key.refusal == KeyRefusal::failed) {
     resolution.address = build_media_address(quality, media_mid, vkey, guid, session, endpoints);
     return resolution;

@@ -50,5 +50,10 @@ struct MediaResolution {
 MediaResolution resolve_song_media(int quality, std::string_view mid, std::string_view guid,
                                    const SessionRecord& session, std::string_view media_mid,
                                    const Endpoints& endpoints, HttpOutcome* outcome = nullptr);
+// The same for the login's account, whose key is renewed where the gateway says it is no
+// longer valid (request_gateway_key).
+MediaResolution resolve_song_media(int quality, std::string_view mid, std::string_view guid,
+                                   GatewayLogin& login, std::string_view media_mid,
+                                   const Endpoints& endpoints, HttpOutcome* outcome = nullptr);
 
 }  // namespace zarvex

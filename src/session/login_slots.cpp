@@ -22,6 +22,13 @@ void LoginSlots::finish_completion(std::string cookie) {
   busy_ = false;
 }
 
+void LoginSlots::remember(std::string uin, std::string cookie, std::string g_tk) {
+  result_.uin = std::move(uin);
+  result_.cookie = std::move(cookie);
+  result_.g_tk = std::move(g_tk);
+  result_.ok = true;
+}
+
 void LoginSlots::abandon_completion() {
   busy_ = false;
 }

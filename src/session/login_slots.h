@@ -22,9 +22,12 @@ class LoginSlots {
   // finish_completion (or calls abandon_completion when it cannot). Until then every further
   // change is ignored.
   bool begin_completion(std::string_view address);
-  // Derives g_tk and uin from the cookie text and marks the login as completed. A login
-  // remembered from an earlier run is brought back the same way.
+  // Derives g_tk and uin from the cookie text and marks the login as completed.
   void finish_completion(std::string cookie);
+  // A login that completed elsewhere (remembered from an earlier run, made by the terminal
+  // client, its key renewed since): the slots hold it as if it had completed here, so a
+  // window closed later brings it back as it is.
+  void remember(std::string uin, std::string cookie, std::string g_tk);
   // The window went away while the cookie text was being read; the slots stay as they were.
   void abandon_completion();
 

@@ -11,12 +11,14 @@ SessionRecord Session::snapshot() const {
   return record_;
 }
 
-void Session::store(std::string uin, std::string cookie, std::string g_tk) {
+void Session::store(std::string uin, std::string cookie, std::string g_tk, KeyAge key) {
   std::lock_guard lock(mutex_);
   record_.uin = std::move(uin);
   record_.cookie = std::move(cookie);
   record_.g_tk = std::move(g_tk);
   record_.site_key = site_key_of(record_.cookie);
+  record_.key = key;
+  record_.expired = false;
 }
 
 bool Session::logged_in() const {
@@ -44,6 +46,28 @@ void Session::update_cookie(const std::function<std::string(const std::string&)>
   std::lock_guard lock(mutex_);
   record_.cookie = merge(record_.cookie);
   record_.site_key = site_key_of(record_.cookie);
+}
+
+void Session::set_key_age(KeyAge key) {
+  std::lock_guard lock(mutex_);
+  record_.key = key;
+}
+
+void Session::mark_expired() {
+  std::lock_guard lock(mutex_);
+  record_.expired = true;
+}
+
+bool Session::take_renewed_key(const std::string& renewed_key,
+                               const std::function<std::string(const std::string&)>& rewrite,
+                               KeyAge key) {
+  std::lock_guard lock(mutex_);
+  if (record_.site_key != renewed_key) return false;
+  record_.cookie = rewrite(record_.cookie);
+  record_.site_key = site_key_of(record_.cookie);
+  record_.key = key;
+  record_.expired = false;
+  return true;
 }
 
 }  // namespace zarvex

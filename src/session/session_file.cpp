@@ -1,5 +1,6 @@
 #include "session/session_file.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -23,20 +24,47 @@ bool one_line(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
 }
 
+std::string session_text(const StoredSession& session) {
+  return "uin=" + session.uin + "\ncookie=" + session.cookie + "\ng_tk=" + session.g_tk +
+         "\nkey_created=" + std::to_string(session.key.created) +
+         "\nkey_lifetime=" + std::to_string(session.key.lifetime) + "\n";
+}
+
+bool writable(const std::string& login_folder, const StoredSession& session) {
+  return one_line(session.uin) && one_line(session.cookie) && one_line(session.g_tk) &&
+         create_private_folder(login_folder);
+}
+
+// A whole positive number of seconds, else `fallback`.
+std::int64_t seconds_or(std::string_view text, std::int64_t fallback) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : fallback;
+}
+
 }  // namespace
 
 bool save_session(const std::string& login_folder, const StoredSession& session) {
-  if (!one_line(session.uin) || !one_line(session.cookie) || !one_line(session.g_tk)) return false;
-  if (!create_private_folder(login_folder)) return false;
-  const std::string text =
-      "uin=" + session.uin + "\ncookie=" + session.cookie + "\ng_tk=" + session.g_tk + "\n";
+  if (!writable(login_folder, session)) return false;
   // The picture first: a session file never names an account whose picture is another's.
   if (session.avatar_png.empty()) {
     delete_file(avatar_path(login_folder));
   } else if (!write_file(avatar_path(login_folder), session.avatar_png, kPrivate)) {
     return false;
   }
-  return write_file(session_path(login_folder), text, kPrivate);
+  return write_file(session_path(login_folder), session_text(session), kPrivate);
+}
+
+bool save_session_keeping_picture(const std::string& login_folder, const StoredSession& session) {
+  if (!writable(login_folder, session)) return false;
+  return write_file(session_path(login_folder), session_text(session), kPrivate);
+}
+
+bool remember_avatar(const std::string& login_folder, const std::string& uin,
+                     const std::string& avatar_png) {
+  const std::optional<StoredSession> stored = load_session(login_folder);
+  if (!stored || stored->uin != uin || avatar_png.empty()) return false;
+  return write_file(avatar_path(login_folder), avatar_png, kPrivate);
 }
 
 std::optional<StoredSession> load_session(const std::string& login_folder) {
@@ -44,6 +72,7 @@ std::optional<StoredSession> load_session(const std::string& login_folder) {
   if (!text) return std::nullopt;
   StoredSession session;
   bool has_account = false;
+  std::string created, lifetime;
   std::size_t pos = 0;
   while (pos < text->size()) {
     std::size_t end = text->find('\n', pos);
@@ -60,8 +89,13 @@ std::optional<StoredSession> load_session(const std::string& login_folder) {
     }
     if (name == "cookie") session.cookie = value;
     if (name == "g_tk") session.g_tk = value;
+    if (name == "key_created") created = value;
+    if (name == "key_lifetime") lifetime = value;
   }
   if (!has_account) return std::nullopt;
+  session.key = key_age_of(session.cookie, 0);
+  session.key.created = seconds_or(created, session.key.created);
+  session.key.lifetime = seconds_or(lifetime, default_key_lifetime);
   session.avatar_png = read_file(avatar_path(login_folder)).value_or("");
   return session;
 }

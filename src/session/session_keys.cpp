@@ -71,6 +71,19 @@ SessionKeys derive_session_keys(std::string_view cookie) {
   return keys;
 }
 
+std::string account_number_of(std::string_view cookie) {
+  std::string uin = derive_session_keys(cookie).uin;
+  if (!uin.empty()) return uin;
+  for (const std::string_view name : {std::string_view("uin"), std::string_view("wxuin")}) {
+    std::string value = named_cookie_value(gbk_text(cookie), name);
+    if (!value.empty() && value.front() == 'o') value.erase(0, 1);
+    const std::size_t first = value.find_first_not_of('0');
+    value.erase(0, first == std::string::npos ? value.size() : first);
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) return value;
+  }
+  return {};
+}
+
 std::string named_cookie_value(std::string_view cookie, std::string_view name) {
   for (const std::string& pair : gbk_split(cookie, ";")) {
     std::string_view item = pair;
@@ -110,6 +123,13 @@ std::string gtk_hash(std::string_view text) {
   }
   const std::uint32_t mask = static_cast<std::uint32_t>(hex_to_int("7fffffff"));
   return std::to_string(h & mask);
+}
+
+std::uint32_t hash33(std::string_view text, std::uint32_t seed) {
+  std::uint32_t h = seed;
+  for (const char c : text)
+    h += (h << 5) + static_cast<unsigned char>(c);
+  return h & 0x7fffffffu;
 }
 
 std::int32_t hex_to_int(std::string_view hex) {

@@ -17,6 +17,11 @@ struct SessionKeys {
 // Without an skey cookie the hash is taken over "@" and the last 9 bytes of the text.
 SessionKeys derive_session_keys(std::string_view cookie);
 
+// The account number of a login's cookie text: derive_session_keys' (the account service's
+// "uin=o…"), else the site's "uin" cookie (digits, or "o" and digits) without its "o" and
+// leading zeros, else its "wxuin"; "" when it names none.
+std::string account_number_of(std::string_view cookie);
+
 // The value of the cookie named exactly `name` among the text's ";"-separated pairs (blanks
 // around a pair ignored, as merged texts have none and browser texts have one); "" when absent.
 std::string named_cookie_value(std::string_view cookie, std::string_view name);
@@ -30,6 +35,11 @@ std::string gateway_g_tk(std::string_view site_key);
 
 // The g_tk hash: h = 5381; h = h * 33 + code for every byte (32-bit); h & 0x7fffffff in decimal.
 std::string gtk_hash(std::string_view text);
+
+// The hash the account service's QR login pages use: h = seed; h += (h << 5) + byte for every
+// byte (32-bit); h & 0x7fffffff. Over the qrsig cookie with seed 0 it is the poll's ptqrtoken,
+// over p_skey with seed 5381 the authorisation's g_tk.
+std::uint32_t hash33(std::string_view text, std::uint32_t seed);
 
 // Reads hexadecimal digits (either case) into a 32-bit integer; a character that is not a digit
 // counts as -2 in its place.

@@ -10,12 +10,15 @@
 #include <QWindow>
 
 #include "download/service_song_service.h"
+#include "session/session_file.h"
 #include "ui/built_in_picture.h"
 #include "ui/decoration/shadow.h"
 #include "ui/decoration/skin.h"
 #include "ui/gbk_text.h"
 #include "ui/list_layouts.h"
+#include "ui/login/avatar_fetch.h"
 #include "ui/login/login_window.h"
+#include "ui/login/round_avatar.h"
 #include "ui/login/search_placeholder.h"
 #include "ui/login/sign_in.h"
 #include "ui/look.h"
@@ -96,6 +99,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       downloads_(services.downloads),
       session_(services.session),
+      login_(services.login),
       playlists_(services.playlists),
       endpoints_(services.endpoints),
       update_notice_(services.update_notice),
@@ -146,16 +150,19 @@ void MainWindow::on_created() {
   downloads_.finished_list().set_on_change(on_gui_thread(&MainWindow::show_finished_files));
   downloads_.refresh_finished_list();
   show_finished_files();
-  // The login of the last run, remembered: signed in without the login window.
+  // The login of the last run, remembered: signed in without the login window. Its key is
+  // renewed on a worker when it has aged; the window does not wait for it.
   if (restore_sign_in(session_, avatar_, process_login_slots(), login_folder())) {
     set_status_text(status_login, qt_from_gbk(login_state_text(session_, endpoints_)));
     search_box_clicked(search_edit_);
+    workers_.start([this] { login_.renew_if_due(); });
+    if (avatar_->pixmap().isNull()) fetch_missing_avatar();
   }
   // A task made anew (a failed one started again, an unfinished download found in the folder)
   // asks for its address on a worker: the list's buttons and timer never wait on the network.
   downloads_.set_restart_routines(
       [this](std::function<void()> work) { workers_.start(std::move(work)); },
-      [this] { return std::make_unique<ServiceSongService>(endpoints_, session_.snapshot()); });
+      [this] { return std::make_unique<ServiceSongService>(endpoints_, login_); });
   downloads_.list_unfinished_downloads();
   show_downloads();
   // The badges went to the song lists with their views. The pop-ups are loaded once, hidden,
@@ -167,6 +174,26 @@ void MainWindow::on_created() {
   connect_pop_ups();
   start_update_notice();
   progress_timer_->start();
+}
+
+void MainWindow::fetch_missing_avatar() {
+  const SessionRecord session = session_.snapshot();
+  workers_.start([this, session, self = QPointer<MainWindow>(this)] {
+    std::string picture = fetch_avatar(session, endpoints_);
+    if (picture.empty()) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, session, picture = std::move(picture)] {
+          // Signed out or in as someone else meanwhile: the picture is no longer theirs.
+          if (!self || self->session_.snapshot().uin != session.uin) return;
+          const std::string round = make_round_avatar(picture);
+          if (round.empty()) return;
+          self->avatar_->setPixmap(
+              QPixmap::fromImage(decode_png(QByteArray::fromStdString(round))));
+          remember_avatar(self->login_folder(), session.uin, round);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 MainWindow::~MainWindow() {

@@ -21,6 +21,7 @@
 #include "platform/ui_port.h"
 #include "program_image/memory_library.h"
 #include "service/endpoints.h"
+#include "service/login_keeper.h"
 #include "service/playlists.h"
 #include "session/session.h"
 #include "ui/click_label.h"
@@ -41,6 +42,7 @@ namespace zarvex {
 struct WindowServices {
   DownloadManager& downloads;
   Session& session;
+  LoginKeeper& login;  // renews the session's key (on workers only)
   PlaylistList& playlists;
   const Endpoints& endpoints;
   UpdateNoticeSlot& update_notice;
@@ -149,6 +151,10 @@ class MainWindow : public QWidget {
     if (active) progress_timer_->start();
   }
 
+  // A remembered login whose picture was never fetched (signed in by the terminal client):
+  // fetched on a worker, rounded and shown here, and remembered with the login.
+  void fetch_missing_avatar();
+
   // Where the login lasts (the remembered session, the login browser's profile).
   const std::string& login_folder() const { return downloads_.settings().places().login_folder; }
 
@@ -159,6 +165,7 @@ class MainWindow : public QWidget {
 
   DownloadManager& downloads_;
   Session& session_;
+  LoginKeeper& login_;
   PlaylistList& playlists_;
   const Endpoints& endpoints_;
   UpdateNoticeSlot& update_notice_;

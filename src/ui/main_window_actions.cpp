@@ -1,7 +1,8 @@
 // What the main window's controls do: each handler runs on the GUI thread and hands the work
 // to the system's routines, starting a worker thread where a routine waits for the network.
 // A worker gets copies of what the user acted on (the keyword, the chosen song, the session),
-// taken here when the user acted.
+// taken here when the user acted; a download start takes the login as the login keeper has
+// it once an aged key is renewed.
 
 #include <QMenu>
 
@@ -184,9 +185,11 @@ void MainWindow::choose_quality(int quality) {
   const std::optional<SongRow> song =
       (song_source_ == 1 ? search_songs_ : playlist_songs_).selected_song();
   if (!offer_quality(quality, song ? &*song : nullptr, ui_)) return;
-  const SessionRecord session = session_.snapshot();
-  workers_.start([this, quality, song = *song, session] {
-    ServiceSongService service(endpoints_, session);
+  workers_.start([this, quality, song = *song] {
+    // An aged key is renewed before the song asks for its address, which goes out with the
+    // login as it is then.
+    login_.renew_if_due();
+    ServiceSongService service(endpoints_, login_);
     start_song(service, quality, song);
   });
 }

@@ -108,9 +108,10 @@ void MainWindow::start_batch(int quality, const std::vector<SongRow>& songs) {
                 gbk_from_utf8("提示"), MessageIcon::information);
   }
   if (offered.empty()) return;
-  const SessionRecord session = session_.snapshot();
-  workers_.start([this, quality, offered = std::move(offered), session] {
-    ServiceSongService service(endpoints_, session);
+  workers_.start([this, quality, offered = std::move(offered)] {
+    // An aged key is renewed once, before the batch.
+    login_.renew_if_due();
+    ServiceSongService service(endpoints_, login_);
     for (const SongRow& song : offered)
       start_song(service, quality, song);
   });

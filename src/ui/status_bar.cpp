@@ -1,6 +1,8 @@
 #include "ui/status_bar.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace zarvex {
 namespace {
@@ -32,6 +34,31 @@ void StatusBar::set_text(int part, const QString& text) {
 QString StatusBar::text(int part) const {
   if (part < 0 || part >= part_count) return {};
   return parts_[static_cast<std::size_t>(part)]->text();
+}
+
+QString StatusBar::cut_text_at(QPoint position) const {
+  for (const QLabel* part : parts_) {
+    if (!part->geometry().contains(position)) continue;
+    const bool cut =
+        part->fontMetrics().horizontalAdvance(part->text()) > part->contentsRect().width();
+    return cut ? part->text() : QString();
+  }
+  return {};
+}
+
+bool StatusBar::event(QEvent* event) {
+  // The parts are narrow (a login state, a version notice): a text they cut shows whole.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = cut_text_at(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QFrame::event(event);
 }
 
 void StatusBar::mouseReleaseEvent(QMouseEvent* event) {

@@ -16,11 +16,15 @@ class StatusBar : public QFrame {
 
   void set_text(int part, const QString& text);
   QString text(int part) const;
+  // The whole text of the part at `position` (the bar's own coordinates) when the part is too
+  // narrow to show it, as its tooltip shows it; empty otherwise.
+  QString cut_text_at(QPoint position) const;
 
  signals:
   void clicked();
 
  protected:
+  bool event(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,8 +22,8 @@ namespace zarvex::test {
 
 class LoopbackServer {
  public:
-  // Gets the raw request (head only: these requests carry no body); returns the whole raw
-  // answer. An empty answer closes the connection without a word.
+  // Gets the raw request (head, and the body its Content-Length announces); returns the whole
+  // raw answer. An empty answer closes the connection without a word.
   using Handler = std::function<std::string(const std::string& request)>;
 
   explicit LoopbackServer(Handler handler, int max_connections = 16, int max_seconds = 60)
@@ -112,12 +113,12 @@ class LoopbackServer {
     }
   }
 
-  // Reads until the blank line that ends the head, for at most 5 seconds.
+  // Reads until the blank line that ends the head, and the body its Content-Length announces,
+  // for at most 5 seconds.
   std::string read_head(int fd) {
     std::string data;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (data.find("\r\n\r\n") == std::string::npos && !stop_ &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!complete(data) && !stop_ && std::chrono::steady_clock::now() < deadline) {
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
       char buf[4096];
@@ -126,6 +127,19 @@ class LoopbackServer {
       data.append(buf, static_cast<std::size_t>(n));
     }
     return data;
+  }
+
+  // The head has ended and the body it announces (none without a Content-Length) is in.
+  static bool complete(const std::string& data) {
+    const std::size_t end = data.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    std::string head = data.substr(0, end);
+    for (char& c : head)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::size_t at = head.find("\r\ncontent-length:");
+    if (at == std::string::npos) return true;
+    const std::size_t length = std::strtoul(head.c_str() + at + 17, nullptr, 10);
+    return data.size() >= end + 4 + length;
   }
 
   Handler handler_;

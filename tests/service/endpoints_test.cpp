@@ -25,6 +25,8 @@ TEST_F(EndpointsTest, MissingFileOrKeysKeepThePublicAddresses) {
   EXPECT_EQ(loaded.announce, "");
   EXPECT_EQ(loaded.http.ca_file, "");
   EXPECT_EQ(loaded.api_u, "https://u.y.qq.com");
+  EXPECT_EQ(loaded.ptlogin, "https://ssl.ptlogin2.qq.com");
+  EXPECT_EQ(loaded.graph, "https://graph.qq.com");
   EXPECT_TRUE(loaded.site_login) << "today's service: downloads need the site's own login";
 }
 
@@ -47,6 +49,10 @@ TEST_F(EndpointsTest, ConfiguredAddressesReplaceTheDefaults) {
   EXPECT_EQ(load_endpoints(home_).http.ca_file, "/etc/extra.pem");
 
   ASSERT_TRUE(write_ini_value(file, "service", "api_u", "https://127.0.0.1:4443/"));
+  ASSERT_TRUE(write_ini_value(file, "service", "ptlogin", "https://127.0.0.1:4443/"));
+  ASSERT_TRUE(write_ini_value(file, "service", "graph", "https://127.0.0.1:4444"));
+  EXPECT_EQ(load_endpoints(home_).ptlogin, "https://127.0.0.1:4443");
+  EXPECT_EQ(load_endpoints(home_).graph, "https://127.0.0.1:4444");
   ASSERT_TRUE(write_ini_value(file, "service", "site_login", "0"));
   EXPECT_EQ(load_endpoints(home_).api_u, "https://127.0.0.1:4443");
   EXPECT_FALSE(load_endpoints(home_).site_login);

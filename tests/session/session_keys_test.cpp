@@ -116,5 +116,25 @@ TEST(SessionKeys, SiteKeyAndItsToken) {
   EXPECT_EQ(gateway_g_tk("Q_H_L_1"), gtk_hash("Q_H_L_1"));
 }
 
+// The account of a cookie text: the account service's uin=o…, else the site's own uin (digits
+// or "o" and digits), else wxuin.
+TEST(SessionKeys, AccountNumberOfACookieText) {
+  const struct {
+    const char* cookie;
+    const char* account;
+  } cases[] = {
+      {"a=1; uin=o0007654321; skey=@a", "7654321"},
+      {"uin=7654321; qqmusic_key=Q_H_L_1", "7654321"},
+      {"uin=o0007654321; qqmusic_key=Q_H_L_1", "7654321"},
+      {"qqmusic_key=W_X_1; wxuin=1152921504", "1152921504"},
+      {"uin=abc; qqmusic_key=Q", ""},
+      {"qqmusic_key=Q", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cookie);
+    EXPECT_EQ(account_number_of(c.cookie), c.account);
+  }
+}
+
 }  // namespace
 }  // namespace zarvex

@@ -183,6 +183,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(globals_->downloads.settings().snapshot().downth, 3);
   }
 
+  // A text wider than its part shows whole in the part's tooltip.
+  void status_texts_cut_by_their_part_show_whole_as_tooltips() {
+    StatusBar* bar = window_->status_bar();
+    const QLabel* login_part = bar->findChild<QLabel*>(QStringLiteral("状态条1_2"));
+    QVERIFY(login_part != nullptr);
+    const QPoint inside = login_part->geometry().center();
+    bar->set_text(status_login, QStringLiteral("登录已过期，请重新登录"));
+    QCOMPARE(bar->cut_text_at(inside), QStringLiteral("登录已过期，请重新登录"));
+    bar->set_text(status_login, QStringLiteral("状态：已登录"));
+    QCOMPARE(bar->cut_text_at(inside), QString());
+  }
+
   void every_control_lies_inside_the_window() {
     auto* downloads = control<TabControl>("选择夹2");
     for (int page = 0; page < 4; ++page) {

@@ -9,6 +9,8 @@
 
 #include "catalogue.h"
 #include "json_writer.h"
+#include "login_gateway.h"
+#include "login_registry.h"
 #include "random_text.h"
 #include "request_cookies.h"
 
@@ -44,6 +46,7 @@ bool plain_account_number(const std::string& uin) {
 // Who asks: whether the request is signed with the site's key of the account it names.
 struct Caller {
   bool signed_with_key = false;
+  bool expired_key = false;  // the key it carries was issued here and is past its lifetime
   std::string uin;
 };
 
@@ -58,7 +61,9 @@ Caller caller_of(const httplib::Request& req, const rapidjson::Value& comm) {
   Caller caller;
   caller.uin = text_member(comm, "uin");
   const long long token = gateway_token(key);
-  caller.signed_with_key = !key.empty() && plain_account_number(caller.uin) &&
+  caller.expired_key = LoginRegistry::instance().key_state(key) == KeyState::expired;
+  caller.signed_with_key = !key.empty() && !caller.expired_key &&
+                           plain_account_number(caller.uin) &&
                            number_member(comm, "g_tk", -1) == token &&
                            number_member(comm, "g_tk_new_20200303", token) == token;
   return caller;
@@ -159,7 +164,9 @@ void gateway(const httplib::Request& req, httplib::Response& res, const GatewayO
   }
   const auto comm = body.FindMember("comm");
   static const rapidjson::Value no_comm(rapidjson::kObjectType);
-  const Caller caller = caller_of(req, comm != body.MemberEnd() ? comm->value : no_comm);
+  const rapidjson::Value& comm_value = comm != body.MemberEnd() ? comm->value : no_comm;
+  const Caller caller = caller_of(req, comm_value);
+  const auto cookies = request_cookies(req);
 
   json.begin_object().member("code", 0).member("ts", static_cast<std::int64_t>(std::time(nullptr)));
   for (const auto& request : body.GetObject()) {
@@ -173,8 +180,13 @@ void gateway(const httplib::Request& req, httplib::Response& res, const GatewayO
     static const rapidjson::Value no_param(rapidjson::kObjectType);
     const rapidjson::Value& p =
         request.value.IsObject() && param != request.value.MemberEnd() ? param->value : no_param;
-    if (module == "music.vkey.GetVkey" && method == "UrlGetVkey") {
+    if (write_login_request(json, module, method, comm_value, p, cookies)) {
+      // the login requests: answered from the login registry
+    } else if (module == "music.vkey.GetVkey" && method == "UrlGetVkey") {
+      // An aged key is answered like a paid song: no key, 104003.
       write_keys(json, p, caller, options);
+    } else if (caller.expired_key) {
+      json.member("code", 1000);
     } else if (module == "music.search.SearchCgiService" && method == "DoSearchForQQMusicDesktop") {
       write_search(json, p);
     } else {
@@ -189,10 +201,7 @@ void gateway(const httplib::Request& req, httplib::Response& res, const GatewayO
 }  // namespace
 
 long long gateway_token(const std::string& key) {
-  unsigned long long h = 5381;
-  for (unsigned char c : key)
-    h = (h + (h << 5) + c) & 0xffffffffull;
-  return static_cast<long long>(h & 0x7fffffffull);
+  return login_hash33(key, 5381);
 }
 
 void add_gateway_routes(httplib::Server& server, const GatewayOptions& options) {

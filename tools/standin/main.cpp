@@ -18,7 +18,9 @@
 #include "config_writer.h"
 #include "cover_picture.h"
 #include "gateway_routes.h"
+#include "login_registry.h"
 #include "media_host.h"
+#include "qr_routes.h"
 #include "service_routes.h"
 #include "site_routes.h"
 #include "standin_options.h"
@@ -163,6 +165,9 @@ int run(const StandinOptions& options) {
   const std::string media_base = base_address("http", options.host, media_port);
   GatewayOptions gateway;
   gateway.media_base = media_base;
+  LoginRegistry::instance().set_key_lifetime(options.key_lifetime);
+  LoginRegistry::instance().set_renewal_code(options.renewal_code);
+  const QrOptions qr{site.https_base};
   for (httplib::Server* server :
        {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https),
         static_cast<httplib::Server*>(&media_http), static_cast<httplib::Server*>(&media_https)}) {
@@ -180,6 +185,9 @@ int run(const StandinOptions& options) {
     add_site_routes(*server, site);
     add_cover_routes(*server);
     if (site.today) add_gateway_routes(*server, gateway);
+    if (site.today) add_qr_routes(*server, qr);
+    // What a test does in the phone's place, on the plain port only.
+    if (site.today && server == &http) add_qr_test_routes(*server, qr);
   }
 
   if (!options.write_config.empty()) {
@@ -195,6 +203,8 @@ int run(const StandinOptions& options) {
         {"ca_file", certs.ca_cert.string()},
         {"api_u", site.https_base},
         {"cover", site.https_base},
+        {"ptlogin", site.https_base},
+        {"graph", site.https_base},
         // Only today's site signs in on its own after the account login.
         {"site_login", site.today ? "1" : "0"},
     };

@@ -8,6 +8,7 @@
 
 #include "ascii_text.h"
 #include "avatar_picture.h"
+#include "login_registry.h"
 #include "random_text.h"
 #include "request_cookies.h"
 
@@ -181,9 +182,26 @@ void site_login(const httplib::Request& req, httplib::Response& res) {
     res.set_content(R"({"code":1000,"msg":"not signed in"})", "application/json");
     return;
   }
-  const std::string key = "Q_H_L_" + random_alnum(40);
-  res.set_header("Set-Cookie", "qqmusic_key=" + key + "; Path=/; HttpOnly");
-  res.set_header("Set-Cookie", "qm_keyst=" + key + "; Path=/; HttpOnly");
+  // The account number of the account service's "o" + zero-padded digits.
+  std::string uin = cookies.at("uin");
+  uin.erase(0, std::min(uin.find_first_not_of("o0"), uin.size()));
+  const IssuedLogin login = LoginRegistry::instance().issue(uin.empty() ? "0" : uin);
+  res.set_header("Set-Cookie", "qqmusic_key=" + login.musickey + "; Path=/; HttpOnly");
+  res.set_header("Set-Cookie", "qm_keyst=" + login.musickey + "; Path=/; HttpOnly");
+  // What renews the key, as the site leaves it after a QQ login.
+  const std::pair<const char*, std::string> renewal[] = {
+      {"psrf_qqopenid", login.openid},
+      {"psrf_qqaccess_token", login.access_token},
+      {"psrf_qqrefresh_token", login.refresh_token},
+      {"psrf_qqunionid", login.unionid},
+      {"psrf_access_token_expiresAt", std::to_string(login.created + 30 * 24 * 3600)},
+      {"psrf_musickey_createtime", std::to_string(login.created)},
+      {"euin", login.encrypt_uin},
+      {"tmeLoginType", "2"},
+      {"login_type", "1"},
+  };
+  for (const auto& [name, value] : renewal)
+    res.set_header("Set-Cookie", std::string(name) + "=" + value + "; Path=/");
   res.set_content(R"({"code":0})", "application/json");
 }
 

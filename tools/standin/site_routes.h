@@ -6,7 +6,8 @@
 //   /cgi-bin/login_submit   the login form's target: sets the account cookies and returns to
 //                           s_url with the completion fragment "#stat=y_new.top.pop.logout"
 //   /cgi-bin/site_login     (today) the site's own login: with the account cookies, sets the
-//                           site's keys `qqmusic_key` and `qm_keyst` (HttpOnly)
+//                           site's keys `qqmusic_key` and `qm_keyst` (HttpOnly) and the
+//                           `psrf_*` cookies that renew them (login_registry.h)
 //   /headimg_dl             the account picture (dst_uin, spec = side in pixels), PNG
 //   kAnnouncePath           the maker's announcement page with [软件版本] and [软件下载地址1]
 //   kDownloadPagePath       the page the announcement points to

@@ -49,6 +49,11 @@ const char* usage_text() {
          "  --site-login auto|button  today: the site's home page sets its login keys by itself\n"
          "                            a moment after the login returns (default), or only when\n"
          "                            its \"登录\" button is pressed\n"
+         "  --key-lifetime SECONDS    today: the site's keys expire this long after they are\n"
+         "                            made (default: never); an expired key gets no media key\n"
+         "                            (104003) and 1000 from the other gateway requests\n"
+         "  --renewal-code N          today: answer every key renewal with code N (1000,\n"
+         "                            104400, 2001, …) instead of renewing\n"
          "  --keep-alive-requests N   requests one connection carries before the server\n"
          "                            closes it (default 100)\n"
          "  --verbose                 log every request on stderr\n"
@@ -169,6 +174,10 @@ bool parse_options(const std::vector<std::string>& args, StandinOptions& options
         return false;
       }
       options.site_login_button = value == "button";
+    } else if (name == "--key-lifetime") {
+      ok = take_number(1, 365LL * 24 * 3600, options.key_lifetime);
+    } else if (name == "--renewal-code") {
+      ok = take_number(1, 99999999, options.renewal_code);
     } else if (name == "--keep-alive-requests") {
       ok = take_number(1, 1000000000, options.keep_alive_requests);
     } else if (name == "--verbose") {

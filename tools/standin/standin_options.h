@@ -21,6 +21,8 @@ struct StandinOptions {
   bool verbose = false;                    // one line per request on stderr
   bool site_login_button = false;          // today: the site signs in only on its button
   std::int64_t keep_alive_requests = 100;  // requests a connection carries before it is closed
+  std::int64_t key_lifetime = 0;  // today: the site's keys expire after this long; 0: never
+  int renewal_code = 0;           // today: every key renewal is answered with this code
   MediaOptions media;
   ServiceOptions service;
 };

@@ -1,6 +1,7 @@
 #include "ui/login/login_window.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -36,9 +37,25 @@ bool is_site_key(const QNetworkCookie& cookie) {
   return cookie.name() == "qqmusic_key" || cookie.name() == "qm_keyst";
 }
 
-// The site's own cookies the gateway needs, which the page's script may not see (HttpOnly).
+// The site's own cookies the gateway needs, which the page's script may not see (HttpOnly):
+// the keys, and what tells the key's age and renews it.
 bool needed_site_cookie(const std::string& name) {
-  return name == "qqmusic_key" || name == "qm_keyst" || name == "wxuin";
+  static const std::set<std::string> names = {"qqmusic_key",
+                                              "qm_keyst",
+                                              "wxuin",
+                                              "euin",
+                                              "tmeLoginType",
+                                              "psrf_musickey_createtime",
+                                              "psrf_qqopenid",
+                                              "psrf_qqaccess_token",
+                                              "psrf_qqrefresh_token",
+                                              "psrf_qqunionid",
+                                              "psrf_access_token_expiresAt",
+                                              "wxopenid",
+                                              "wxrefresh_token",
+                                              "wxunionid",
+                                              "wxaccess_token"};
+  return names.count(name) != 0;
 }
 
 // Browser geometry without and with the site-login line above the page.
@@ -66,6 +83,10 @@ LoginWindow::LoginWindow(const Endpoints& endpoints, LoginSlots& results, LoginP
   for (const QNetworkCookie& cookie : profile.cookies())
     if (is_site_key(cookie)) stale_keys_.insert(cookie.value().toStdString());
   connect(&profile, &LoginProfile::cookie_added, this, &LoginWindow::cookie_arrived);
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(300);
+  connect(settle_, &QTimer::timeout, this, &LoginWindow::take_site_key);
   auto* page = new QWebEnginePage(profile.profile(), browser_);
   browser_->setPage(page);
   page->setUrl(QUrl(QStringLiteral("about:blank")));
@@ -134,6 +155,13 @@ void LoginWindow::cookie_arrived(const QNetworkCookie& cookie) {
     stale_keys_.insert(cookie.value().toStdString());
     return;
   }
+  if (!waiting_for_site_key_) return;
+  // The answer that sets the key sets what tells its age and renews it too, and the store
+  // reports its cookies one by one: the login completes once they have all come.
+  settle_->start();
+}
+
+void LoginWindow::take_site_key() {
   if (!waiting_for_site_key_) return;
   const std::string full = with_site_cookies(results_.result().cookie);
   if (site_key_of(full).empty()) return;  // a key of another host

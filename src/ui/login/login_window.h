@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineView>
 #include <set>
@@ -41,6 +42,8 @@ class LoginWindow : public QDialog {
   void complete(const std::string& cookie);
   // A cookie reached the store while waiting for the site's key.
   void cookie_arrived(const QNetworkCookie& cookie);
+  // The site's key and the cookies set with it are in the store: the login completes.
+  void take_site_key();
   std::string with_site_cookies(const std::string& cookie) const;
   void certificate_error(const QWebEngineCertificateError& error);
 
@@ -56,6 +59,7 @@ class LoginWindow : public QDialog {
   std::set<std::string> stale_keys_;
   QWebEngineView* browser_ = nullptr;
   QLabel* site_line_ = nullptr;
+  QTimer* settle_ = nullptr;  // restarted by each site key that arrives
 };
 
 // Shows the login window as a modal window and waits until it is closed; then returns copies of

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "service/gateway_login.h"
 #include "session/session_file.h"
 #include "ui/built_in_picture.h"
 #include "ui/login/avatar_fetch.h"
@@ -24,6 +25,7 @@ struct SignInTexts {
   // need the site's key; a click on the avatar offers the login again.
   std::string logged_in_without_site = gbk_from_utf8("状态：已登录（下载需登录QQ音乐）");
   std::string logged_out = gbk_from_utf8("状态：未登录");
+  std::string expired = gbk_from_utf8(login_expired_text);
 };
 
 const SignInTexts& texts() {
@@ -48,10 +50,33 @@ void show_round_avatar(const std::string& picture, QLabel* avatar_box) {
 
 }  // namespace
 
+bool login_known_expired(const Session& session) {
+  const SessionRecord record = session.snapshot();
+  return record.logged_in && (record.expired || key_expired(record.key, unix_now()));
+}
+
 std::string login_state_text(const Session& session, const Endpoints& endpoints) {
+  if (login_known_expired(session)) return texts().expired;
   return endpoints.site_login && session.snapshot().site_key.empty()
              ? texts().logged_in_without_site
              : texts().logged_in;
+}
+
+void show_renewal(const RenewalResult& result, const Session& session, const Endpoints& endpoints,
+                  Ui& ui) {
+  switch (result.state) {
+    case RenewalState::renewed:
+      ui.set_status_text(status_login, login_state_text(session, endpoints));
+      break;
+    case RenewalState::expired:
+      ui.set_status_text(status_login, texts().expired);
+      break;
+    case RenewalState::failed:
+      ui.set_status_text(status_service, gbk_from_utf8(renewal_failed_text(result.reason)));
+      break;
+    case RenewalState::not_due:
+      break;
+  }
 }
 
 void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
@@ -61,12 +86,20 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
 
 void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLabel* avatar_box,
              Ui& ui, LoginSlots& results, const std::string& login_folder) {
-  if (session.logged_in() &&
+  // An expired login is offered the login window at once: there is no login to keep.
+  if (session.logged_in() && !login_known_expired(session) &&
       !ui.ask_yes_no(texts().relogin_question, texts().relogin_caption, MessageIcon::information)) {
     return;
   }
+  // A window closed without a login gives back the session as it is now (its key may have
+  // been renewed since it completed), and the session keeps its key's age.
+  const SessionRecord before = session.snapshot();
+  if (before.logged_in) results.remember(before.uin, before.cookie, before.g_tk);
   const LoginResult result = run_login(parent, endpoints, results, login_profile(login_folder));
-  session.store(result.uin, result.cookie, result.g_tk);
+  const bool same_login = before.logged_in && result.cookie == before.cookie;
+  if (!same_login) {
+    session.store(result.uin, result.cookie, result.g_tk, key_age_of(result.cookie, unix_now()));
+  }
 
   if (result.ok) {
     const std::string picture = make_round_avatar(fetch_avatar(session.snapshot(), endpoints));
@@ -74,8 +107,10 @@ void sign_in(QWidget* parent, Session& session, const Endpoints& endpoints, QLab
     show_round_avatar(picture, avatar_box);
     ui.set_status_text(status_login, login_state_text(session, endpoints));
     // Remembered for the next start; a login that cannot be saved still counts for this run.
-    if (!login_folder.empty())
-      save_session(login_folder, {result.uin, result.cookie, result.g_tk, picture});
+    if (!login_folder.empty()) {
+      const SessionRecord now = session.snapshot();
+      save_session(login_folder, {now.uin, now.cookie, now.g_tk, picture, now.key});
+    }
   } else {
     session.set_logged_in(false);
     show_signed_out(avatar_box, ui);
@@ -87,10 +122,11 @@ bool restore_sign_in(Session& session, QLabel* avatar_box, LoginSlots& results,
   if (login_folder.empty()) return false;
   const std::optional<StoredSession> stored = load_session(login_folder);
   if (!stored) return false;
-  session.store(stored->uin, stored->cookie, stored->g_tk);
+  session.store(stored->uin, stored->cookie, stored->g_tk, stored->key);
   session.set_logged_in(true);
-  // The saved account number and g_tk were derived from this cookie text when it completed.
-  results.finish_completion(stored->cookie);
+  // As saved: a login the terminal client made has its account number from the service, not
+  // from a "uin=o…" cookie.
+  results.remember(stored->uin, stored->cookie, stored->g_tk);
   // The browser's profile, and with it the web engine, starts only with the next login window.
   show_round_avatar(stored->avatar_png, avatar_box);
   return true;
